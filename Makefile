@@ -1,0 +1,24 @@
+# make: build BRIGHTBG.COM and the host tests; make test: every test; make demo: run it in DOSBox.
+BUILD := build
+JOBS := $(shell nproc)
+
+.PHONY: all host dos test deps clean
+
+all: host dos
+
+deps:
+	@tools/install-deps
+
+host: deps
+	@cmake -S . -B $(BUILD)/host -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build $(BUILD)/host -j $(JOBS)
+
+dos: deps
+	@cmake -S . -B $(BUILD)/dos -DBRIGHTBG_DOS=ON >/dev/null
+	@cmake --build $(BUILD)/dos -j $(JOBS)
+
+test: all
+	@ctest --test-dir $(BUILD)/host --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,13 @@
+# Cross build for DOS: the machine's g++ emitting freestanding 16-bit real-mode code (an 80386
+# instruction set with operand-size prefixes), linked by GNU ld into a flat .COM image.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_ASM_COMPILER gcc)
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+set(DOS_FLAGS "-m16 -march=i386 -ffreestanding -fno-pie -fno-exceptions -fno-rtti \
+-fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections -fdata-sections \
+-fno-threadsafe-statics -Os --param=min-pagesize=0")
+set(CMAKE_CXX_FLAGS_INIT "${DOS_FLAGS}")
+set(CMAKE_ASM_FLAGS_INIT "-m16")

@@ -1,0 +1,47 @@
+// The blink-to-intensity switch: CGA mode control register, EGA/VGA video BIOS, or a warning.
+#include "display/intensity.hpp"
+
+#include "display/adapter.hpp"
+#include "platform/platform.hpp"
+
+static const char WARNING[] =
+    "\nWarning:  Graphics adapter must be CGA, EGA, or VGA for intense background\n";
+
+const uint8_t CGA_LAST_TEXT_MODE = 3;  // BIOS modes 0-3 are the CGA's 40- and 80-column text
+
+intensity_method intensity_method_for(int16_t gdriver) {
+  if (gdriver == ADAPTER_CGA) return INTENSITY_CGA_PORT;
+  if (gdriver == ADAPTER_EGA || gdriver == ADAPTER_VGA) return INTENSITY_VIDEO_BIOS;
+  return INTENSITY_NONE;
+}
+
+bool cga_text_mode(uint8_t mode) { return mode <= CGA_LAST_TEXT_MODE; }
+
+uint8_t cga_mode_control_value(uint8_t mode, uint8_t bios_copy) {
+  if (cga_text_mode(mode)) return bios_copy & ~CGA_MODE_BLINK;
+  return CGA_MODE_TEXT80_INTENSITY;
+}
+
+void enable_bright_background(int16_t gdriver) {
+  switch (intensity_method_for(gdriver)) {
+    case INTENSITY_CGA_PORT: {
+      // The IBM BIOS reloads 3D8h from its copy at 0040:0065h when it scrolls or sets the
+      // cursor in some modes, so the copy must say the same or blinking comes back.
+      uint8_t mode = bda_peek(BDA_VIDEO_MODE);
+      uint8_t value = cga_mode_control_value(mode, bda_peek(BDA_CRT_MODE_SET));
+      port_write(CGA_MODE_CONTROL_PORT, value);
+      if (cga_text_mode(mode)) bda_poke(BDA_CRT_MODE_SET, value);
+      break;
+    }
+    case INTENSITY_VIDEO_BIOS: {
+      video_regs regs = {};
+      regs.ax = VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY;
+      regs.bx = VIDEO_INTENSITY;
+      video_bios(&regs, &regs);
+      break;
+    }
+    case INTENSITY_NONE:
+      stdout_printf(WARNING);
+      break;
+  }
+}

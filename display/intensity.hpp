@@ -1,0 +1,31 @@
+// Switches attribute bit 7 from blinking to bright backgrounds, by the method the adapter needs.
+#pragma once
+
+#include <stdint.h>
+
+const uint16_t CGA_MODE_CONTROL_PORT = 0x3D8;     // CGA mode control register, write-only
+const uint8_t CGA_MODE_TEXT80_INTENSITY = 0x09;   // 80-column colour text, video on, blink off
+const uint8_t CGA_MODE_BLINK = 0x20;              // mode control bit 5: attribute bit 7 blinks
+
+const uint8_t VIDEO_SET_PALETTE = 0x10;        // int 10h AH: palette and attribute functions
+const uint8_t VIDEO_BLINK_OR_INTENSITY = 0x03; // AL: bit 7 blinks (BL=1) or is intensity (BL=0)
+const uint8_t VIDEO_INTENSITY = 0x00;
+
+enum intensity_method : uint8_t {
+  INTENSITY_CGA_PORT,    // write the CGA mode control register
+  INTENSITY_VIDEO_BIOS,  // EGA/VGA video BIOS blink-or-intensity service
+  INTENSITY_NONE,        // no known method: warn and switch nothing
+};
+
+// The switching method for an adapter code.
+intensity_method intensity_method_for(int16_t gdriver);
+
+// Whether BIOS video mode `mode` is one of the CGA text modes 0-3.
+bool cga_text_mode(uint8_t mode);
+
+// The CGA mode control value that turns blinking off in BIOS video mode `mode`, given the BIOS's
+// copy of the register. In a CGA text mode the copy with the blink bit cleared keeps the mode's
+// own column and colour bits; any other mode gets the 80-column text value.
+uint8_t cga_mode_control_value(uint8_t mode, uint8_t bios_copy);
+
+void enable_bright_background(int16_t gdriver);

@@ -1,0 +1,47 @@
+// The adapter decision: what the hardware probes answered, in; the adapter code, out.
+#pragma once
+
+#include <stdint.h>
+
+const uint8_t BIOS_MODE_MONO_TEXT = 7;  // 80x25 monochrome text, video memory at B000h
+
+// Active display codes from int 10h AX=1A00h (display combination code) in BL.
+const uint8_t DCC_NONE = 0x00;
+const uint8_t DCC_MDA = 0x01;
+const uint8_t DCC_CGA = 0x02;
+const uint8_t DCC_EGA_COLOUR = 0x04;
+const uint8_t DCC_EGA_MONO = 0x05;
+const uint8_t DCC_PGA = 0x06;
+const uint8_t DCC_VGA_MONO = 0x07;
+const uint8_t DCC_VGA_COLOUR = 0x08;
+const uint8_t DCC_MCGA_DIGITAL = 0x0A;
+const uint8_t DCC_MCGA_MONO = 0x0B;
+const uint8_t DCC_MCGA_ANALOG = 0x0C;
+const uint8_t DCC_UNKNOWN = 0xFF;
+
+const uint8_t EGA_MEMORY_64K = 0;  // int 10h AH=12h BL=10h: BL 0..3 is 64 KB..256 KB
+
+struct adapter_probes {
+  uint8_t mode;         // BIOS video mode, 0040:0049h
+  bool dcc_supported;   // int 10h AX=1A00h returned AL=1Ah
+  uint8_t dcc;          // ... and this active display code in BL
+  bool ega_bios;        // int 10h AH=12h BL=10h changed BL: an EGA-class BIOS answered
+  bool ega_mono;        // ... BH=1: it drives a monochrome display
+  uint8_t ega_memory;   // ... BL: display memory, EGA_MEMORY_64K and up
+  uint8_t ega_switches; // ... CL: the card's configuration switches
+  bool pc3270;          // int 10h AX=3000h returned a non-zero CX:DX
+  bool hercules;        // mode 7 only: port 3BAh bit 7 (vertical sync) changes
+  bool colour_memory;   // mode 7 only: display memory answers at B800h
+};
+
+// The adapter code for these probe answers; see display/adapter.hpp.
+int16_t classify_adapter(const adapter_probes& probes);
+
+// The attribute console's window: the columns from the BIOS data area; 25 rows, or the BIOS's
+// row count for an EGA or VGA in 80-column colour text mode 3.
+struct text_window {
+  uint8_t cols;
+  uint8_t rows;
+};
+text_window console_window_for(const adapter_probes& probes, uint8_t bda_columns,
+                               uint8_t bda_last_row);

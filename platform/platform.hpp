@@ -1,0 +1,59 @@
+// The one interface through which the program reaches the PC: console, standard output, process
+// exit, adapter detection, I/O ports and the video BIOS. Each target links its own implementation.
+#pragma once
+
+#include <stdint.h>
+
+// BIOS data area offsets in segment 0040h.
+const uint16_t BDA_VIDEO_MODE = 0x49;     // current BIOS video mode
+const uint16_t BDA_SCREEN_COLUMNS = 0x4A; // text columns (word; the low byte is used)
+const uint16_t BDA_CRT_MODE_SET = 0x65;   // BIOS copy of the CGA mode control register
+const uint16_t BDA_SCREEN_LAST_ROW = 0x84; // EGA/VGA: text rows minus one
+
+// Register block handed to the video BIOS; AL/AH and BL/BH are the low and high bytes.
+struct video_regs {
+  uint16_t ax, bx, cx, dx, si, di;
+  uint16_t cflag;  // non-zero when the BIOS returned with carry set
+  uint16_t flags;
+};
+
+// Identifies the display adapter from the hardware without changing the display, and stores its
+// code (see display/adapter.hpp) in *gdriver. *gmode receives a graphics mode number of no
+// defined value. Call it before any console operation: the console takes its window (columns
+// and rows of the text mode in force) and its video memory timing from what it finds.
+void detect_adapter(int16_t* gdriver, int16_t* gmode);
+
+// Formatted print to standard output. Knows "%d" (signed decimal); every "\n" goes out
+// as CR LF. On a character device each call is one DOS write at the hardware cursor; on a file
+// the text is held and written by terminate(). Write errors are ignored.
+void stdout_printf(const char* format, ...);
+
+// Writes any held standard output and ends the process with `status`.
+[[noreturn]] void terminate(int status);
+
+// Makes `attr` (all eight bits) the attribute of everything the console writes from now on.
+void console_set_attr(uint8_t attr);
+
+// Blanks the cursor's row from the cursor to the window's right edge in the current attribute.
+// The cursor does not move.
+void console_clear_eol();
+
+// Writes `text` at the hardware cursor straight into the text screen in the current attribute:
+// LF moves down, CR to the left column, other bytes are stored; the cursor wraps at the right
+// edge and the window scrolls up at the bottom. The hardware cursor is left behind the text.
+void console_write(const char* text);
+
+// Writes `value` to I/O port `port`.
+void port_write(uint16_t port, uint8_t value);
+
+// Loads AX..DI from *in, calls interrupt 10h, and stores the registers, the carry and the flags
+// into *out (which may be in).
+void video_bios(const video_regs* in, video_regs* out);
+
+// Reads and writes a byte of the BIOS data area (segment 0040h).
+uint8_t bda_peek(uint16_t offset);
+void bda_poke(uint16_t offset, uint8_t value);
+
+// The program's entry, supplied by the program and called once by the platform's startup. It
+// returns the exit status, with which the platform then terminates.
+extern "C" int brightbg_main();

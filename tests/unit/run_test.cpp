@@ -1,0 +1,176 @@
+// Whole runs on every kind of adapter: screen, port and BIOS calls, standard output, status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/adapter.hpp"
+#include "platform/sim/sim_pc.hpp"
+#include "run/samples.hpp"
+#include "tests/unit/screen_expect.hpp"
+
+namespace {
+
+const std::string FATAL = "BRIGHTBG:  No graphics adapter detected, gdriver = -2\r\n";
+const std::string WARNING =
+    "\r\nWarning:  Graphics adapter must be CGA, EGA, or VGA for intense background\r\n";
+
+struct bios_call {
+  uint16_t ax, bx;
+  bool operator==(const bios_call&) const = default;
+};
+
+std::vector<bios_call> bios_calls(const sim_pc& m) {
+  std::vector<bios_call> calls;
+  for (const video_regs& r : m.bios_calls) calls.push_back({r.ax, r.bx});
+  return calls;
+}
+
+struct run_case {
+  const char* name;
+  sim_setup setup;
+  std::vector<sim_port_write> ports;
+  std::vector<bios_call> bios;
+  bool warning;
+  bool bright;  // attribute bit 7 is background intensity on the samples' screen afterwards
+};
+
+const std::vector<bios_call> BLINK_OFF = {{0x1003, 0x0000}};
+
+// clang-format off
+const run_case RUN_CASES[] = {
+  // name          adapter                 mode  ports            bios       warn   bright
+  {"vga",          {sim_adapter::vga},      {},               BLINK_OFF, false, true},
+  {"ega",          {sim_adapter::ega},      {},               BLINK_OFF, false, true},
+  {"cga",          {sim_adapter::cga},      {{0x3D8, 0x09}},  {},        false, true},
+  {"vga_mode_7",   {sim_adapter::vga, 7},   {},               {},        true,  false},
+  {"ega_mono",     {sim_adapter::ega_mono, 7}, {},            {},        true,  false},
+  {"ega_64k",      {sim_adapter::ega64k},   {},               {},        true,  false},
+  {"ega_200_line", {sim_adapter::ega200},   {},               {},        true,  false},
+  {"mcga",         {sim_adapter::mcga},     {},               {},        true,  false},
+  {"hercules",     {sim_adapter::hercules, 7}, {},            {},        true,  false},
+  {"pc3270",       {sim_adapter::pc3270},   {},               {},        true,  false},
+};
+// clang-format on
+
+void PrintTo(const run_case& c, std::ostream* os) { *os << c.name; }
+
+class RunTest : public testing::TestWithParam<run_case> {};
+
+TEST_P(RunTest, ShowsSixLinesAroundTheSwitch) {
+  const run_case& c = GetParam();
+  sim_pc& m = sim_power_on(c.setup);
+  EXPECT_EQ(sim_run(), 0);
+  EXPECT_EQ(m.port_writes, c.ports);
+  EXPECT_EQ(bios_calls(m), c.bios);
+  EXPECT_EQ(m.blink, !c.bright);
+  EXPECT_EQ(m.stdout_bytes, c.warning ? WARNING : "");
+
+  // The warning takes the row below line 3 and leaves the cursor on the next, which line 4's
+  // own line feed then skips.
+  int row = 0;
+  for (int i = 0; i < 6; ++i) {
+    const sample_line& line = SAMPLE_LINES[i];
+    std::string text = visible(line.text);
+    expect_text(m, row, 0, text, line.attr);
+    if (i == 0) expect_blanks(m, row, text.size(), m.cols, line.attr);
+    if (i > 0) expect_untouched(m, row, text.size(), m.cols, row);
+    if (i == 2 && c.warning) {
+      expect_dos_text(m, row + 1, 0, WARNING.substr(2, 74));
+      expect_untouched(m, row + 2, 0, m.cols, row + 2);
+      row += 2;
+    }
+    ++row;
+  }
+  expect_untouched(m, row, 0, m.cols, row);
+  EXPECT_EQ(m.cursor_row(), row - 1);
+  EXPECT_EQ(m.cursor_col(), visible(SAMPLE_LINES[5].text).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, RunTest, testing::ValuesIn(RUN_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunTest, PlainMonochromeEndsWithTheFatalMessageAndTouchesNothing) {
+  for (bool device : {false, true}) {
+    sim_setup s{sim_adapter::mda, 7};
+    s.row = 3;
+    s.col = 10;
+    s.stdout_device = device;
+    sim_pc& m = sim_power_on(s);
+    EXPECT_EQ(sim_run(), 8);
+    EXPECT_EQ(m.stdout_bytes, FATAL);
+    EXPECT_EQ(FATAL.size(), 55u);
+    EXPECT_EQ(m.stdout_writes, 1);
+    EXPECT_TRUE(m.port_writes.empty());
+    EXPECT_TRUE(m.bios_calls.empty());
+    EXPECT_TRUE(m.blink);
+    for (int row = 0; row < m.rows; ++row) {
+      if (device && row == 3) {
+        // DOS console output put the message at the cursor, in the cells' own attributes.
+        expect_untouched(m, row, 0, 10, row);
+        expect_dos_text(m, row, 10, FATAL.substr(0, 53));
+        expect_untouched(m, row, 63, m.cols, row);
+      } else {
+        expect_untouched(m, row, 0, m.cols, row);
+      }
+    }
+    EXPECT_EQ(m.cursor_row(), device ? 4 : 3);
+    EXPECT_EQ(m.cursor_col(), device ? 0 : 10);
+  }
+}
+
+TEST(RunTest, MonochromeBesideACgaSwitchesTheCgaAndLeavesTheBiosCopy) {
+  sim_setup s{sim_adapter::mda, 7};
+  s.second_cga = true;
+  sim_pc& m = sim_power_on(s);
+  EXPECT_EQ(sim_run(), 0);
+  EXPECT_EQ(m.port_writes, (std::vector<sim_port_write>{{0x3D8, 0x09}}));
+  EXPECT_EQ(m.cga_mode_control, 0x09);
+  EXPECT_EQ(m.bda[BDA_CRT_MODE_SET], 0x29);
+  EXPECT_TRUE(m.stdout_bytes.empty());
+  expect_text(m, 0, 0, visible(SAMPLE_LINES[0].text), 0x2F);  // on the mono screen
+}
+
+TEST(RunTest, CgaWritesTheModesOwnValueAndKeepsTheBiosCopyInStep) {
+  struct {
+    uint8_t mode, port_value, bios_copy;
+  } const cases[] = {
+      // mode  3D8h  0040:0065h afterwards
+      {3, 0x09, 0x09},  // 80-column text
+      {2, 0x0D, 0x0D},  // 80-column text, colour burst off
+      {1, 0x08, 0x08},  // 40-column text: the 80-column clock bit stays clear
+      {0, 0x0C, 0x0C},
+      {4, 0x09, 0x2A},  // graphics: the fixed text value, and the copy left alone
+  };
+  for (const auto& c : cases) {
+    sim_pc& m = sim_power_on({sim_adapter::cga, c.mode});
+    EXPECT_EQ(sim_run(), 0);
+    EXPECT_EQ(m.port_writes, (std::vector<sim_port_write>{{0x3D8, c.port_value}})) << +c.mode;
+    EXPECT_EQ(m.bda[BDA_CRT_MODE_SET], c.bios_copy) << +c.mode;
+    EXPECT_TRUE(m.bios_calls.empty());
+  }
+}
+
+TEST(RunTest, RedirectedOutputKeepsTheScreenForTheSamplesAndWritesOnceAtExit) {
+  sim_setup s{sim_adapter::hercules, 7};
+  s.stdout_device = false;
+  sim_pc& m = sim_power_on(s);
+  EXPECT_EQ(sim_run(), 0);
+  EXPECT_EQ(m.stdout_bytes, WARNING);
+  EXPECT_EQ(WARNING.size(), 78u);
+  EXPECT_EQ(m.stdout_writes, 1);
+  for (int i = 0; i < 6; ++i) expect_text(m, i, 0, visible(SAMPLE_LINES[i].text), SAMPLE_LINES[i].attr);
+  expect_untouched(m, 6, 0, m.cols, 6);
+}
+
+TEST(RunTest, RunningTwiceChangesNothingMoreThanTheLines) {
+  sim_pc& m = sim_power_on({sim_adapter::cga});
+  EXPECT_EQ(sim_run(), 0);
+  EXPECT_EQ(sim_run(), 0);
+  EXPECT_EQ(m.port_writes, (std::vector<sim_port_write>{{0x3D8, 0x09}, {0x3D8, 0x09}}));
+  EXPECT_EQ(m.bda[BDA_CRT_MODE_SET], 0x09);
+  // The second run starts behind line 6 and so begins its line 1 there.
+  EXPECT_EQ(m.cursor_row(), 11);
+}
+
+}  // namespace
