@@ -25,3 +25,6 @@ add_custom_command(TARGET brightbg.elf POST_BUILD
           > ${COM_DIR}/BRIGHTBG.dis
   COMMAND ${CMAKE_SOURCE_DIR}/tools/com-size ${COM_DIR}/BRIGHTBG.COM ${COM_DIR}/BRIGHTBG.map
   VERBATIM)
+
+# DOS programs of the emulator tests, built with the same toolchain.
+include(${CMAKE_SOURCE_DIR}/tests/e2e/harness.cmake OPTIONAL)
