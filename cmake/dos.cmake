@@ -12,10 +12,10 @@ add_executable(brightbg.elf
   platform/dos/start.S
   ${PROGRAM_SOURCES}
   platform/dos/start.cpp
-  platform/dos/screen.cpp
-  platform/dos/dos.cpp
-  platform/dos/hardware.cpp
-  platform/dos/probes.cpp)
+  platform/dos/screen.S
+  platform/dos/dos.S
+  platform/dos/hardware.S
+  platform/dos/probes.S)
 target_include_directories(brightbg.elf PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(brightbg.elf PROPERTIES LINK_DEPENDS ${DOS_LINKER_SCRIPT})
 

@@ -47,8 +47,7 @@ int16_t classify_adapter(const adapter_probes& p) {
   return ADAPTER_NONE;
 }
 
-text_window console_window_for(const adapter_probes& p, uint8_t bda_columns,
-                               uint8_t bda_last_row) {
+text_window console_window_for(const adapter_probes& p, uint8_t bda_columns, uint8_t bda_last_row) {
   text_window w = {bda_columns, DEFAULT_TEXT_ROWS};
   if (p.ega_bios && p.mode == BIOS_MODE_COLOUR_TEXT80) w.rows = bda_last_row + 1;
   return w;

@@ -22,16 +22,16 @@ const uint8_t DCC_UNKNOWN = 0xFF;
 const uint8_t EGA_MEMORY_64K = 0;  // int 10h AH=12h BL=10h: BL 0..3 is 64 KB..256 KB
 
 struct adapter_probes {
-  uint8_t mode;         // BIOS video mode, 0040:0049h
-  bool dcc_supported;   // int 10h AX=1A00h returned AL=1Ah
-  uint8_t dcc;          // ... and this active display code in BL
-  bool ega_bios;        // int 10h AH=12h BL=10h changed BL: an EGA-class BIOS answered
-  bool ega_mono;        // ... BH=1: it drives a monochrome display
-  uint8_t ega_memory;   // ... BL: display memory, EGA_MEMORY_64K and up
-  uint8_t ega_switches; // ... CL: the card's configuration switches
-  bool pc3270;          // int 10h AX=3000h returned a non-zero CX:DX
-  bool hercules;        // mode 7 only: port 3BAh bit 7 (vertical sync) changes
-  bool colour_memory;   // mode 7 only: display memory answers at B800h
+  uint8_t mode;          // BIOS video mode, 0040:0049h
+  bool dcc_supported;    // int 10h AX=1A00h returned AL=1Ah
+  uint8_t dcc;           // ... and this active display code in BL
+  bool ega_bios;         // int 10h AH=12h BL=10h changed BL: an EGA-class BIOS answered
+  bool ega_mono;         // ... BH=1: it drives a monochrome display
+  uint8_t ega_memory;    // ... BL: display memory, EGA_MEMORY_64K and up
+  uint8_t ega_switches;  // ... CL: the card's configuration switches
+  bool pc3270;           // int 10h AX=3000h returned a non-zero CX:DX
+  bool hercules;         // mode 7 only: port 3BAh bit 7 (vertical sync) changes
+  bool colour_memory;    // mode 7 only: display memory answers at B800h
 };
 
 // The adapter code for these probe answers; see display/adapter.hpp.

@@ -7,39 +7,35 @@
 
 const char LINE_FEED = '\n';
 const char CARRIAGE_RETURN = '\r';
-const uint8_t BLANK = ' ';
+const unsigned BLANK = ' ';
 
-static text_window window;
-static uint8_t attr;
+// Positions and sizes are kept in the machine's natural word: the compiler's 16-bit code
+// spends an instruction widening every narrower value it passes on.
+static unsigned cols;
+static unsigned rows;
+static unsigned attr_high;  // the current attribute, in a cell's high byte
 
 void console_setup(const adapter_probes& probes) {
-  window = console_window_for(probes, bda_peek(BDA_SCREEN_COLUMNS), bda_peek(BDA_SCREEN_LAST_ROW));
+  text_window w =
+      console_window_for(probes, bda_peek(BDA_SCREEN_COLUMNS), bda_peek(BDA_SCREEN_LAST_ROW));
+  cols = w.cols;
+  rows = w.rows;
 }
 
-void console_set_attr(uint8_t a) { attr = a; }
-
-static uint16_t blank_cell() { return attr << 8 | BLANK; }
-
-static uint16_t cell_at(uint8_t row, uint8_t col) { return row * window.cols + col; }
+void console_set_attr(uint8_t attr) {
+  attr_high = attr << 8;
+}
 
 void console_clear_eol() {
-  uint16_t at = screen_cursor();
-  uint8_t row = at >> 8;
-  for (uint8_t col = at; col < window.cols; ++col) screen_poke(cell_at(row, col), blank_cell());
-}
-
-// Moves every row of the window up by one and blanks the bottom row in the current attribute.
-static void scroll_up() {
-  uint16_t last = cell_at(window.rows - 1, 0);
-  uint16_t cell = 0;
-  for (; cell < last; ++cell) screen_poke(cell, screen_peek(cell + window.cols));
-  for (; cell < last + window.cols; ++cell) screen_poke(cell, blank_cell());
+  unsigned at = screen_cursor();
+  unsigned col = at & 0xFF;
+  screen_fill((at >> 8) * cols + col, cols - col, attr_high | BLANK);
 }
 
 void console_write(const char* text) {
-  uint16_t at = screen_cursor();
-  uint8_t row = at >> 8;
-  uint8_t col = at;
+  unsigned at = screen_cursor();
+  unsigned row = at >> 8;
+  unsigned col = at & 0xFF;
   for (; *text; ++text) {
     char c = *text;
     if (c == LINE_FEED) {
@@ -47,16 +43,18 @@ void console_write(const char* text) {
     } else if (c == CARRIAGE_RETURN) {
       col = 0;
     } else {
-      screen_poke(cell_at(row, col), attr << 8 | static_cast<uint8_t>(c));
+      screen_fill(row * cols + col, 1, attr_high | static_cast<uint8_t>(c));
       ++col;
     }
-    if (col >= window.cols) {
+    if (col >= cols) {
       col = 0;
       ++row;
     }
-    if (row >= window.rows) {
-      scroll_up();
-      row = window.rows - 1;
+    if (row >= rows) {
+      // Every row moves up by one; the new bottom row is blank in the current attribute.
+      row = rows - 1;
+      screen_copy(0, cols, row * cols);
+      screen_fill(row * cols, cols, attr_high | BLANK);
     }
   }
   screen_place_cursor(row << 8 | col);

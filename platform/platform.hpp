@@ -5,10 +5,13 @@
 #include <stdint.h>
 
 // BIOS data area offsets in segment 0040h.
-const uint16_t BDA_VIDEO_MODE = 0x49;     // current BIOS video mode
-const uint16_t BDA_SCREEN_COLUMNS = 0x4A; // text columns (word; the low byte is used)
-const uint16_t BDA_CRT_MODE_SET = 0x65;   // BIOS copy of the CGA mode control register
-const uint16_t BDA_SCREEN_LAST_ROW = 0x84; // EGA/VGA: text rows minus one
+const uint16_t BDA_VIDEO_MODE = 0x49;       // current BIOS video mode
+const uint16_t BDA_SCREEN_COLUMNS = 0x4A;   // text columns (word; the low byte is used)
+const uint16_t BDA_CRT_MODE_SET = 0x65;     // BIOS copy of the CGA mode control register
+const uint16_t BDA_SCREEN_LAST_ROW = 0x84;  // EGA/VGA: text rows minus one
+
+// The operations have C linkage, so that a target may supply them in assembly.
+extern "C" {
 
 // Register block handed to the video BIOS; AL/AH and BL/BH are the low and high bytes.
 struct video_regs {
@@ -53,6 +56,8 @@ void video_bios(const video_regs* in, video_regs* out);
 // Reads and writes a byte of the BIOS data area (segment 0040h).
 uint8_t bda_peek(uint16_t offset);
 void bda_poke(uint16_t offset, uint8_t value);
+
+}  // extern "C"
 
 // The program's entry, supplied by the program and called once by the platform's startup. It
 // returns the exit status, with which the platform then terminates.

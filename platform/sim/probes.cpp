@@ -1,6 +1,5 @@
 // Adapter detection on the simulated PC: the probe answers each kind of adapter gives.
 #include "platform/adapter_detect.hpp"
-#include "platform/platform.hpp"
 #include "platform/sim/sim_pc.hpp"
 #include "platform/target.hpp"
 
@@ -31,13 +30,15 @@ static const adapter_answers ANSWERS[] = {
     {sim_adapter::pc3270, false, 0, false, false, 0, 0, true, false, true},
 };
 
-void detect_adapter(int16_t* gdriver, int16_t* gmode) {
+void probe_adapter(adapter_probes* probes) {
   sim_pc& m = sim_machine();
-  adapter_probes p = {};
+  adapter_probes& p = *probes;
+  p = {};
+  p.mode = m.bda[BDA_VIDEO_MODE];
   for (const adapter_answers& a : ANSWERS) {
     if (a.adapter != m.setup.adapter) continue;
-    p = {m.bda[BDA_VIDEO_MODE], a.dcc_supported, a.dcc,      a.ega_bios, a.ega_mono,
-         a.ega_memory,          a.ega_switches,  a.pc3270, a.hercules, a.colour_memory};
+    p = {p.mode,       a.dcc_supported, a.dcc,    a.ega_bios, a.ega_mono,
+         a.ega_memory, a.ega_switches,  a.pc3270, a.hercules, a.colour_memory};
   }
   if (p.mode != BIOS_MODE_MONO_TEXT) {
     p.hercules = false;  // the mode 7 probes are not run in a colour mode
@@ -45,7 +46,4 @@ void detect_adapter(int16_t* gdriver, int16_t* gmode) {
   } else if (m.setup.second_cga) {
     p.colour_memory = true;
   }
-  *gdriver = classify_adapter(p);
-  *gmode = 0;
-  console_setup(p);
 }

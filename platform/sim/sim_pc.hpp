@@ -24,11 +24,12 @@ enum class sim_adapter : uint8_t {
 
 struct sim_setup {
   sim_adapter adapter = sim_adapter::vga;
-  uint8_t mode = 3;     // BIOS video mode at start
-  uint8_t rows = 25;    // text rows on the screen (43 or 50 on an EGA or VGA in mode 3)
-  uint8_t row = 0;      // hardware cursor at start
+  uint8_t mode = 3;   // BIOS video mode at start
+  uint8_t rows = 25;  // text rows on the screen (43 or 50 on an EGA or VGA in mode 3)
+  uint8_t row = 0;    // hardware cursor at start
   uint8_t col = 0;
   bool stdout_device = true;  // standard output is the console, not a file
+  bool stdout_null = false;   // ... the character device is NUL, which shows nothing
   bool second_cga = false;    // a CGA beside a monochrome adapter
 };
 
@@ -42,15 +43,15 @@ struct sim_pc {
   sim_setup setup;
   uint8_t cols = 0;
   uint8_t rows = 0;
-  std::vector<uint16_t> cells;  // display page 0: character low, attribute high
-  uint8_t bda[256] = {};        // BIOS data area, segment 0040h
-  uint8_t cga_mode_control = 0; // last value written to 3D8h (the register is write-only)
+  std::vector<uint16_t> cells;   // display page 0: character low, attribute high
+  uint8_t bda[256] = {};         // BIOS data area, segment 0040h
+  uint8_t cga_mode_control = 0;  // last value written to 3D8h (the register is write-only)
   bool cga_written = false;
-  bool blink = true;            // attribute bit 7 blinks on the screen the samples go to
+  bool blink = true;  // attribute bit 7 blinks on the screen the samples go to
   std::vector<sim_port_write> port_writes;
   std::vector<video_regs> bios_calls;  // video_bios calls, as the registers went in
-  std::string stdout_bytes;     // every byte DOS received on handle 1
-  uint16_t stdout_writes = 0;   // how many DOS writes carried them
+  std::string stdout_bytes;            // every byte DOS received on handle 1
+  uint16_t stdout_writes = 0;          // how many DOS writes carried them
 
   uint16_t cell(uint8_t row, uint8_t col) const { return cells[row * cols + col]; }
   std::string row_text(uint8_t row) const;

@@ -46,7 +46,9 @@ const detect_case DETECT_CASES[] = {
 };
 // clang-format on
 
-void PrintTo(const detect_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const detect_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DetectTest : public testing::TestWithParam<detect_case> {};
 
@@ -66,8 +68,15 @@ TEST(DetectTest, ReportsNoOtherNegativeOrUnusedCode) {
     for (uint8_t dcc : dccs)
       for (uint8_t sw = 0; sw < 12; ++sw)
         for (unsigned bits = 0; bits < 64; ++bits) {
-          adapter_probes p = {mode,     bool(bits & 1),  dcc,  bool(bits & 2), bool(bits & 4),
-                              uint8_t(bits & 8 ? 3 : 0), sw,   bool(bits & 16), bool(bits & 32),
+          adapter_probes p = {mode,
+                              bool(bits & 1),
+                              dcc,
+                              bool(bits & 2),
+                              bool(bits & 4),
+                              uint8_t(bits & 8 ? 3 : 0),
+                              sw,
+                              bool(bits & 16),
+                              bool(bits & 32),
                               bool(bits & 1 && bits & 2)};
           int16_t code = classify_adapter(p);
           EXPECT_TRUE(code == ADAPTER_NONE || code == 1 || code == 2 || code == 3 || code == 4 ||
@@ -99,7 +108,9 @@ const window_case WINDOW_CASES[] = {
 };
 // clang-format on
 
-void PrintTo(const window_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const window_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WindowTest : public testing::TestWithParam<window_case> {};
 

@@ -1,8 +1,9 @@
 // The choice of switching method, and the CGA mode control value in each BIOS mode.
+#include "display/intensity.hpp"
+
 #include <gtest/gtest.h>
 
 #include "display/adapter.hpp"
-#include "display/intensity.hpp"
 
 namespace {
 
@@ -11,13 +12,20 @@ TEST(IntensityMethodTest, OnlyCgaEgaAndVgaAreSwitched) {
     int16_t gdriver;
     intensity_method method;
   } const cases[] = {
-      {ADAPTER_CGA, INTENSITY_CGA_PORT},  {ADAPTER_EGA, INTENSITY_VIDEO_BIOS},
-      {ADAPTER_VGA, INTENSITY_VIDEO_BIOS}, {ADAPTER_MCGA, INTENSITY_NONE},
-      {ADAPTER_EGA64, INTENSITY_NONE},     {ADAPTER_EGAMONO, INTENSITY_NONE},
-      {ADAPTER_HERCULES, INTENSITY_NONE},  {ADAPTER_PC3270, INTENSITY_NONE},
-      {0, INTENSITY_NONE},                 {6, INTENSITY_NONE},
-      {8, INTENSITY_NONE},                 {-1, INTENSITY_NONE},
-      {0x0101, INTENSITY_NONE},            {0x0109, INTENSITY_NONE},
+      {ADAPTER_CGA, INTENSITY_CGA_PORT},
+      {ADAPTER_EGA, INTENSITY_VIDEO_BIOS},
+      {ADAPTER_VGA, INTENSITY_VIDEO_BIOS},
+      {ADAPTER_MCGA, INTENSITY_NONE},
+      {ADAPTER_EGA64, INTENSITY_NONE},
+      {ADAPTER_EGAMONO, INTENSITY_NONE},
+      {ADAPTER_HERCULES, INTENSITY_NONE},
+      {ADAPTER_PC3270, INTENSITY_NONE},
+      {0, INTENSITY_NONE},
+      {6, INTENSITY_NONE},
+      {8, INTENSITY_NONE},
+      {-1, INTENSITY_NONE},
+      {0x0101, INTENSITY_NONE},
+      {0x0109, INTENSITY_NONE},
   };
   for (const auto& c : cases) EXPECT_EQ(intensity_method_for(c.gdriver), c.method) << c.gdriver;
 }

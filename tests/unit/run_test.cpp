@@ -53,7 +53,9 @@ const run_case RUN_CASES[] = {
 };
 // clang-format on
 
-void PrintTo(const run_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const run_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RunTest : public testing::TestWithParam<run_case> {};
 
@@ -136,11 +138,10 @@ TEST(RunTest, CgaWritesTheModesOwnValueAndKeepsTheBiosCopyInStep) {
     uint8_t mode, port_value, bios_copy;
   } const cases[] = {
       // mode  3D8h  0040:0065h afterwards
-      {3, 0x09, 0x09},  // 80-column text
-      {2, 0x0D, 0x0D},  // 80-column text, colour burst off
-      {1, 0x08, 0x08},  // 40-column text: the 80-column clock bit stays clear
-      {0, 0x0C, 0x0C},
-      {4, 0x09, 0x2A},  // graphics: the fixed text value, and the copy left alone
+      {3, 0x09, 0x09},                   // 80-column text
+      {2, 0x0D, 0x0D},                   // 80-column text, colour burst off
+      {1, 0x08, 0x08},                   // 40-column text: the 80-column clock bit stays clear
+      {0, 0x0C, 0x0C}, {4, 0x09, 0x2A},  // graphics: the fixed text value, and the copy left alone
   };
   for (const auto& c : cases) {
     sim_pc& m = sim_power_on({sim_adapter::cga, c.mode});
@@ -159,7 +160,8 @@ TEST(RunTest, RedirectedOutputKeepsTheScreenForTheSamplesAndWritesOnceAtExit) {
   EXPECT_EQ(m.stdout_bytes, WARNING);
   EXPECT_EQ(WARNING.size(), 78u);
   EXPECT_EQ(m.stdout_writes, 1);
-  for (int i = 0; i < 6; ++i) expect_text(m, i, 0, visible(SAMPLE_LINES[i].text), SAMPLE_LINES[i].attr);
+  for (int i = 0; i < 6; ++i)
+    expect_text(m, i, 0, visible(SAMPLE_LINES[i].text), SAMPLE_LINES[i].attr);
   expect_untouched(m, 6, 0, m.cols, 6);
 }
 
