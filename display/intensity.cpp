@@ -15,9 +15,7 @@ intensity_method intensity_method_for(int16_t gdriver) {
   return INTENSITY_NONE;
 }
 
-bool cga_text_mode(uint8_t mode) {
-  return mode <= CGA_LAST_TEXT_MODE;
-}
+bool cga_text_mode(uint8_t mode) { return mode <= CGA_LAST_TEXT_MODE; }
 
 uint8_t cga_mode_control_value(uint8_t mode, uint8_t bios_copy) {
   if (cga_text_mode(mode)) return bios_copy & ~CGA_MODE_BLINK;

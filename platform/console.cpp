@@ -22,9 +22,7 @@ void console_setup(const adapter_probes& probes) {
   rows = w.rows;
 }
 
-void console_set_attr(uint8_t attr) {
-  attr_high = attr << 8;
-}
+void console_set_attr(uint8_t attr) { attr_high = attr << 8; }
 
 void console_clear_eol() {
   unsigned at = screen_cursor();

@@ -10,6 +10,4 @@ static_assert(offsetof(adapter_probes, mode) == 0 && offsetof(adapter_probes, dc
               offsetof(adapter_probes, colour_memory) == 9);
 static_assert(offsetof(video_regs, si) == 8 && offsetof(video_regs, flags) == 14);
 
-extern "C" [[noreturn]] void dos_start() {
-  terminate(brightbg_main());
-}
+extern "C" [[noreturn]] void dos_start() { terminate(brightbg_main()); }

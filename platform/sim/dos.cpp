@@ -3,9 +3,7 @@
 #include "platform/sim/sim_pc.hpp"
 #include "platform/target.hpp"
 
-bool dos_stdout_is_device() {
-  return sim_machine().setup.stdout_device;
-}
+bool dos_stdout_is_device() { return sim_machine().setup.stdout_device; }
 
 // DOS console output: characters at the cursor, keeping each cell's attribute; CR and LF move
 // the cursor; the BIOS teletype wraps at the right edge and scrolls at the bottom.
@@ -41,6 +39,4 @@ void dos_write(const char* bytes, uint16_t length) {
     for (uint16_t i = 0; i < length; ++i) console_output(bytes[i]);
 }
 
-void dos_exit(uint8_t status) {
-  throw sim_exit{status};
-}
+void dos_exit(uint8_t status) { throw sim_exit{status}; }

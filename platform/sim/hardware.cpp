@@ -31,10 +31,6 @@ void video_bios(const video_regs* in, video_regs* out) {
   *out = r;
 }
 
-uint8_t bda_peek(uint16_t offset) {
-  return sim_machine().bda[offset];
-}
+uint8_t bda_peek(uint16_t offset) { return sim_machine().bda[offset]; }
 
-void bda_poke(uint16_t offset, uint8_t value) {
-  sim_machine().bda[offset] = value;
-}
+void bda_poke(uint16_t offset, uint8_t value) { sim_machine().bda[offset] = value; }

@@ -4,9 +4,7 @@
 
 static sim_pc machine;
 
-sim_pc& sim_machine() {
-  return machine;
-}
+sim_pc& sim_machine() { return machine; }
 
 // What the IBM BIOS stores at 0040:0065h when it sets modes 0-7.
 static const uint8_t BIOS_MODE_CONTROL[8] = {0x2C, 0x28, 0x2D, 0x29, 0x2A, 0x2E, 0x1E, 0x29};
@@ -41,12 +39,8 @@ sim_pc& sim_power_on(const sim_setup& setup) {
   return machine;
 }
 
-uint8_t sim_pc::cursor_col() const {
-  return bda[BDA_CURSOR_PAGE0];
-}
-uint8_t sim_pc::cursor_row() const {
-  return bda[BDA_CURSOR_PAGE0 + 1];
-}
+uint8_t sim_pc::cursor_col() const { return bda[BDA_CURSOR_PAGE0]; }
+uint8_t sim_pc::cursor_row() const { return bda[BDA_CURSOR_PAGE0 + 1]; }
 
 std::string sim_pc::row_text(uint8_t row) const {
   std::string s;
@@ -54,9 +48,7 @@ std::string sim_pc::row_text(uint8_t row) const {
   return s;
 }
 
-bool sim_ega_class() {
-  return ega_class(machine.setup.adapter);
-}
+bool sim_ega_class() { return ega_class(machine.setup.adapter); }
 
 int sim_run() {
   try {

@@ -9,12 +9,8 @@
 
 namespace {
 
-std::string line_text(int i) {
-  return visible(SAMPLE_LINES[i].text);
-}
-uint8_t line_attr(int i) {
-  return SAMPLE_LINES[i].attr;
-}
+std::string line_text(int i) { return visible(SAMPLE_LINES[i].text); }
+uint8_t line_attr(int i) { return SAMPLE_LINES[i].attr; }
 
 sim_pc& run_from(sim_setup s) {
   sim_pc& m = sim_power_on(s);

@@ -46,9 +46,7 @@ const detect_case DETECT_CASES[] = {
 };
 // clang-format on
 
-void PrintTo(const detect_case& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const detect_case& c, std::ostream* os) { *os << c.name; }
 
 class DetectTest : public testing::TestWithParam<detect_case> {};
 
@@ -108,9 +106,7 @@ const window_case WINDOW_CASES[] = {
 };
 // clang-format on
 
-void PrintTo(const window_case& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const window_case& c, std::ostream* os) { *os << c.name; }
 
 class WindowTest : public testing::TestWithParam<window_case> {};
 

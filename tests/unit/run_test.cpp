@@ -53,9 +53,7 @@ const run_case RUN_CASES[] = {
 };
 // clang-format on
 
-void PrintTo(const run_case& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const run_case& c, std::ostream* os) { *os << c.name; }
 
 class RunTest : public testing::TestWithParam<run_case> {};
 
