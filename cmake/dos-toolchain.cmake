@@ -8,7 +8,7 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(DOS_FLAGS "-m16 -march=i386 -ffreestanding -fno-pie -fno-exceptions -fno-rtti \
 -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections -fdata-sections \
--fno-threadsafe-statics -Os --param=min-pagesize=0 \
+-fno-threadsafe-statics -Oz --param=min-pagesize=0 \
 -mregparm=3 -mpreferred-stack-boundary=2 \
 -fomit-frame-pointer -fno-tree-ch -malign-data=abi")
 set(CMAKE_CXX_FLAGS_INIT "${DOS_FLAGS}")

@@ -21,34 +21,42 @@ static int16_t classify_ega(const adapter_probes& p) {
   return ADAPTER_EGA64;
 }
 
+const int8_t DCC_UNDECIDED = 0;  // the older probes decide
+
+// The adapter for each active display code from int 10h AX=1A00h.
+static const int8_t DCC_ADAPTER[] = {
+    DCC_UNDECIDED,    // 00h no display
+    DCC_UNDECIDED,    // 01h MDA
+    ADAPTER_CGA,      // 02h CGA
+    DCC_UNDECIDED,    // 03h reserved
+    DCC_UNDECIDED,    // 04h EGA colour: its memory and display come from the EGA information
+    DCC_UNDECIDED,    // 05h EGA mono
+    DCC_UNDECIDED,    // 06h PGA
+    ADAPTER_EGAMONO,  // 07h VGA mono
+    ADAPTER_VGA,      // 08h VGA colour
+    DCC_UNDECIDED,    // 09h reserved
+    ADAPTER_MCGA,     // 0Ah MCGA digital colour
+    ADAPTER_MCGA,     // 0Bh MCGA mono
+    ADAPTER_MCGA,     // 0Ch MCGA analog colour
+};
+
 int16_t classify_adapter(const adapter_probes& p) {
-  if (p.dcc_supported) {
-    switch (p.dcc) {
-      case DCC_VGA_COLOUR:
-        // A VGA switched to mode 7 can still report its colour display here.
-        return p.mode == BIOS_MODE_MONO_TEXT ? ADAPTER_EGAMONO : ADAPTER_VGA;
-      case DCC_VGA_MONO:
-        return ADAPTER_EGAMONO;
-      case DCC_MCGA_DIGITAL:
-      case DCC_MCGA_MONO:
-      case DCC_MCGA_ANALOG:
-        return ADAPTER_MCGA;
-      case DCC_CGA:
-        return ADAPTER_CGA;
-      default:  // EGA, MDA, PGA, none, unknown: the older probes tell
-        break;
-    }
+  bool mono_mode = p.mode == BIOS_MODE_MONO_TEXT;
+  if (p.dcc_supported && p.dcc < sizeof DCC_ADAPTER && DCC_ADAPTER[p.dcc] != DCC_UNDECIDED) {
+    int16_t code = DCC_ADAPTER[p.dcc];
+    // A VGA switched to mode 7 can still report its colour display here.
+    return code == ADAPTER_VGA && mono_mode ? ADAPTER_EGAMONO : code;
   }
   if (p.pc3270) return ADAPTER_PC3270;
   if (p.ega_bios) return classify_ega(p);
-  if (p.mode != BIOS_MODE_MONO_TEXT) return ADAPTER_CGA;
+  if (!mono_mode) return ADAPTER_CGA;
   if (p.hercules) return ADAPTER_HERCULES;
   if (p.colour_memory) return ADAPTER_CGA;  // a second, colour adapter beside the mono one
   return ADAPTER_NONE;
 }
 
-text_window console_window_for(const adapter_probes& p, uint8_t bda_columns, uint8_t bda_last_row) {
-  text_window w = {bda_columns, DEFAULT_TEXT_ROWS};
-  if (p.ega_bios && p.mode == BIOS_MODE_COLOUR_TEXT80) w.rows = bda_last_row + 1;
+text_window console_window_for(const adapter_probes& p) {
+  text_window w = {p.columns, DEFAULT_TEXT_ROWS};
+  if (p.ega_bios && p.mode == BIOS_MODE_COLOUR_TEXT80) w.rows = p.last_row + 1u;
   return w;
 }

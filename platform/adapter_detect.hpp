@@ -32,16 +32,17 @@ struct adapter_probes {
   bool pc3270;           // int 10h AX=3000h returned a non-zero CX:DX
   bool hercules;         // mode 7 only: port 3BAh bit 7 (vertical sync) changes
   bool colour_memory;    // mode 7 only: display memory answers at B800h
+  uint8_t columns;       // text columns, 0040:004Ah
+  uint8_t last_row;      // EGA/VGA: text rows minus one, 0040:0084h
 };
 
 // The adapter code for these probe answers; see display/adapter.hpp.
 int16_t classify_adapter(const adapter_probes& probes);
 
-// The attribute console's window: the columns from the BIOS data area; 25 rows, or the BIOS's
-// row count for an EGA or VGA in 80-column colour text mode 3.
+// The attribute console's window: the BIOS's columns; 25 rows, or the BIOS's row count for an
+// EGA or VGA in 80-column colour text mode 3.
 struct text_window {
-  uint8_t cols;
-  uint8_t rows;
+  unsigned cols;
+  unsigned rows;
 };
-text_window console_window_for(const adapter_probes& probes, uint8_t bda_columns,
-                               uint8_t bda_last_row);
+text_window console_window_for(const adapter_probes& probes);

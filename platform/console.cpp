@@ -16,8 +16,7 @@ static unsigned rows;
 static unsigned attr_high;  // the current attribute, in a cell's high byte
 
 void console_setup(const adapter_probes& probes) {
-  text_window w =
-      console_window_for(probes, bda_peek(BDA_SCREEN_COLUMNS), bda_peek(BDA_SCREEN_LAST_ROW));
+  text_window w = console_window_for(probes);
   cols = w.cols;
   rows = w.rows;
 }

@@ -8,11 +8,11 @@
 
 // Holds a whole message, so that on a device each message is one DOS write. Longer text on a
 // file is written in pieces of this size.
-const uint16_t STDOUT_BUFFER_SIZE = 128;
-const uint8_t DECIMAL_DIGITS_MAX = 10;  // 2^31 has ten digits
+const unsigned STDOUT_BUFFER_SIZE = 128;
+const unsigned DECIMAL_BASE = 10;
 
 static char buffer[STDOUT_BUFFER_SIZE];
-static uint16_t held;
+static unsigned held;
 
 static void flush() {
   if (held) dos_write(buffer, held);
@@ -24,32 +24,29 @@ static void put(char c) {
   buffer[held++] = c;
 }
 
-static void put_decimal(int value) {
-  unsigned magnitude = value;
-  if (value < 0) {
-    put('-');
-    magnitude = 0u - magnitude;
-  }
-  char digits[DECIMAL_DIGITS_MAX];
-  uint8_t n = 0;
-  do {
-    digits[n++] = '0' + magnitude % 10;
-    magnitude /= 10;
-  } while (magnitude);
-  while (n) put(digits[--n]);
+static void put_decimal(unsigned magnitude) {
+  if (magnitude >= DECIMAL_BASE) put_decimal(magnitude / DECIMAL_BASE);
+  put('0' + magnitude % DECIMAL_BASE);
 }
 
 void stdout_printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  for (const char* p = format; *p; ++p) {
-    if (*p == '%' && p[1] == 'd') {
-      put_decimal(va_arg(args, int));
-      ++p;
-    } else {
-      if (*p == '\n') put('\r');
-      put(*p);
+  for (; *format; ++format) {
+    char c = *format;
+    if (c == '%' && format[1] == 'd') {
+      int value = va_arg(args, int);
+      unsigned magnitude = value;
+      if (value < 0) {
+        put('-');
+        magnitude = 0u - magnitude;
+      }
+      put_decimal(magnitude);
+      ++format;
+      continue;
     }
+    if (c == '\n') put('\r');
+    put(c);
   }
   va_end(args);
   if (dos_stdout_is_device()) flush();

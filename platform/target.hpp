@@ -32,7 +32,7 @@ void screen_copy(unsigned to, unsigned from, unsigned count);
 // DOS: whether standard output (handle 1) is a character device rather than a file.
 bool dos_stdout_is_device();
 // DOS: writes `length` bytes to standard output; errors and short writes are ignored.
-void dos_write(const char* bytes, uint16_t length);
+void dos_write(const char* bytes, unsigned length);
 // DOS: ends the process with `status`.
 [[noreturn]] void dos_exit(uint8_t status);
 

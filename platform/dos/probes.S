@@ -28,6 +28,10 @@ P_EGA_SWITCHES = 6
 P_PC3270 = 7
 P_HERCULES = 8
 P_COLOUR_MEMORY = 9
+P_COLUMNS = 10
+P_LAST_ROW = 11
+BDA_SCREEN_COLUMNS = 0x4A       /* text columns */
+BDA_SCREEN_LAST_ROW = 0x84      /* EGA/VGA: text rows minus one */
 
 /* void probe_adapter(adapter_probes* probes) */
         routine probe_adapter
@@ -40,6 +44,10 @@ P_COLOUR_MEMORY = 9
         pop     %fs
         mov     %fs:BDA_VIDEO_MODE, %al
         mov     %al, P_MODE(%di)
+        mov     %fs:BDA_SCREEN_COLUMNS, %al
+        mov     %al, P_COLUMNS(%di)
+        mov     %fs:BDA_SCREEN_LAST_ROW, %al
+        mov     %al, P_LAST_ROW(%di)
 
         mov     $VIDEO_DISPLAY_COMBINATION, %ax
         int     $0x10

@@ -31,12 +31,12 @@ static void console_output(char c) {
   screen_place_cursor(row << 8 | col);
 }
 
-void dos_write(const char* bytes, uint16_t length) {
+void dos_write(const char* bytes, unsigned length) {
   sim_pc& m = sim_machine();
   m.stdout_bytes.append(bytes, length);
   ++m.stdout_writes;
   if (m.setup.stdout_device && !m.setup.stdout_null)
-    for (uint16_t i = 0; i < length; ++i) console_output(bytes[i]);
+    for (unsigned i = 0; i < length; ++i) console_output(bytes[i]);
 }
 
 void dos_exit(uint8_t status) { throw sim_exit{status}; }

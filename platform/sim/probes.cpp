@@ -37,9 +37,11 @@ void probe_adapter(adapter_probes* probes) {
   p.mode = m.bda[BDA_VIDEO_MODE];
   for (const adapter_answers& a : ANSWERS) {
     if (a.adapter != m.setup.adapter) continue;
-    p = {p.mode,       a.dcc_supported, a.dcc,    a.ega_bios, a.ega_mono,
-         a.ega_memory, a.ega_switches,  a.pc3270, a.hercules, a.colour_memory};
+    p = {p.mode,         a.dcc_supported, a.dcc,      a.ega_bios,      a.ega_mono, a.ega_memory,
+         a.ega_switches, a.pc3270,        a.hercules, a.colour_memory, 0,          0};
   }
+  p.columns = m.bda[BDA_SCREEN_COLUMNS];
+  p.last_row = m.bda[BDA_SCREEN_LAST_ROW];
   if (p.mode != BIOS_MODE_MONO_TEXT) {
     p.hercules = false;  // the mode 7 probes are not run in a colour mode
     p.colour_memory = false;
