@@ -11,9 +11,9 @@ set(CMAKE_CXX_LINK_EXECUTABLE
 add_executable(brightbg.elf
   platform/dos/start.S
   ${PROGRAM_SOURCES}
-  platform/dos/start.cpp
-  platform/dos/screen.S
-  platform/dos/dos.S
+  platform/dos/layout.cpp
+  platform/dos/console.S
+  platform/dos/stdout.S
   platform/dos/hardware.S
   platform/dos/probes.S)
 target_include_directories(brightbg.elf PRIVATE ${CMAKE_SOURCE_DIR})

@@ -1,19 +1,12 @@
 // The blink-to-intensity switch: CGA mode control register, EGA/VGA video BIOS, or a warning.
 #include "display/intensity.hpp"
 
-#include "display/adapter.hpp"
 #include "platform/platform.hpp"
 
 static const char WARNING[] =
     "\nWarning:  Graphics adapter must be CGA, EGA, or VGA for intense background\n";
 
 const uint8_t CGA_LAST_TEXT_MODE = 3;  // BIOS modes 0-3 are the CGA's 40- and 80-column text
-
-intensity_method intensity_method_for(int16_t gdriver) {
-  if (gdriver == ADAPTER_CGA) return INTENSITY_CGA_PORT;
-  if (gdriver == ADAPTER_EGA || gdriver == ADAPTER_VGA) return INTENSITY_VIDEO_BIOS;
-  return INTENSITY_NONE;
-}
 
 bool cga_text_mode(uint8_t mode) { return mode <= CGA_LAST_TEXT_MODE; }
 

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "display/adapter.hpp"
+
 const uint16_t CGA_MODE_CONTROL_PORT = 0x3D8;    // CGA mode control register, write-only
 const uint8_t CGA_MODE_TEXT80_INTENSITY = 0x09;  // 80-column colour text, video on, blink off
 const uint8_t CGA_MODE_BLINK = 0x20;             // mode control bit 5: attribute bit 7 blinks
@@ -18,7 +20,11 @@ enum intensity_method : uint8_t {
 };
 
 // The switching method for an adapter code.
-intensity_method intensity_method_for(int16_t gdriver);
+inline intensity_method intensity_method_for(int16_t gdriver) {
+  if (gdriver == ADAPTER_CGA) return INTENSITY_CGA_PORT;
+  if (gdriver == ADAPTER_EGA || gdriver == ADAPTER_VGA) return INTENSITY_VIDEO_BIOS;
+  return INTENSITY_NONE;
+}
 
 // Whether BIOS video mode `mode` is one of the CGA text modes 0-3.
 bool cga_text_mode(uint8_t mode);

@@ -55,8 +55,7 @@ int16_t classify_adapter(const adapter_probes& p) {
   return ADAPTER_NONE;
 }
 
-text_window console_window_for(const adapter_probes& p) {
-  text_window w = {p.columns, DEFAULT_TEXT_ROWS};
-  if (p.ega_bios && p.mode == BIOS_MODE_COLOUR_TEXT80) w.rows = p.last_row + 1u;
-  return w;
+unsigned console_rows(const adapter_probes& p) {
+  if (p.ega_bios && p.mode == BIOS_MODE_COLOUR_TEXT80) return p.last_row + 1u;
+  return DEFAULT_TEXT_ROWS;
 }

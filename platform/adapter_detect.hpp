@@ -39,10 +39,6 @@ struct adapter_probes {
 // The adapter code for these probe answers; see display/adapter.hpp.
 int16_t classify_adapter(const adapter_probes& probes);
 
-// The attribute console's window: the BIOS's columns; 25 rows, or the BIOS's row count for an
-// EGA or VGA in 80-column colour text mode 3.
-struct text_window {
-  unsigned cols;
-  unsigned rows;
-};
-text_window console_window_for(const adapter_probes& probes);
+// The attribute console's rows: 25, or the BIOS's row count for an EGA or VGA in 80-column
+// colour text mode 3. (Its columns are the BIOS's in every mode.)
+unsigned console_rows(const adapter_probes& probes);

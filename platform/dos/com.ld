@@ -7,6 +7,6 @@ SECTIONS
   .text : { KEEP(*(.text.start)) *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
   .data : { *(.data .data.*) }
-  .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
+  .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_size = . - __bss_start; }
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.gnu*) }
 }

@@ -17,7 +17,7 @@ HERCULES_VSYNC_POLLS = 0x8000
 COLOUR_TEXT_SEGMENT = 0xB800
 MEMORY_PROBE_PATTERN = 0xA55A
 
-/* adapter_probes, as adapter_detect.hpp lays it out (checked in start.cpp) */
+/* adapter_probes, as adapter_detect.hpp lays it out (checked in layout.cpp) */
 P_MODE = 0
 P_DCC_SUPPORTED = 1
 P_DCC = 2

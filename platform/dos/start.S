@@ -1,4 +1,5 @@
-/* DOS startup: refuse pre-386 processors, set up the C++ run-time state, call the program. */
+/* DOS startup: refuse pre-386 processors, set up the C++ run-time state, run the program and
+   end the process with its status. */
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i8086
@@ -6,43 +7,41 @@
         .globl  _start
 
 EXIT_NEEDS_386 = 1      /* exit status when the processor is older than an 80386 */
-FLAGS_HIGH_NIBBLE = 0xF0 /* FLAGS bits 12-15, in the high byte */
+FLAGS_IOPL_NT = 0x70    /* FLAGS bits 12-14 (I/O privilege level, nested task), high byte */
+FLAGS_HIGH_NIBBLE = 0xF0 /* FLAGS bits 12-15, high byte */
 
 /* The compiler's 16-bit code uses 32-bit instructions, so only 8086 instructions may run until
-   the processor is known. FLAGS bits 12-15 read as all ones on an 8086, 8088 or 80186, and
-   cannot be set in real mode on an 80286; an 80386 lets them change. */
+   the processor is known. FLAGS bits 12-15 read as ones on an 8086, 8088 or 80186 whatever is
+   written to them; an 80286 in real mode keeps bits 12-14 clear; an 80386 lets them change. */
 _start:
+        pushf                           /* the caller's flags, restored below */
         pushf
-        pop     %bx                     /* caller's flags, restored below */
-        mov     %bx, %ax
+        pop     %ax
         and     $0x0F, %ah
         push    %ax
         popf
         pushf
         pop     %ax
-        and     $FLAGS_HIGH_NIBBLE, %ah
         cmp     $FLAGS_HIGH_NIBBLE, %ah
-        je      old_cpu
-        mov     %bx, %ax
-        or      $FLAGS_HIGH_NIBBLE, %ah
+        jae     old_cpu
+        or      $FLAGS_IOPL_NT, %ah
         push    %ax
         popf
         pushf
         pop     %ax
-        push    %bx
         popf
-        test    $FLAGS_HIGH_NIBBLE, %ah
+        test    $FLAGS_IOPL_NT, %ah
         jz      old_cpu
 
         .arch   i386
         cld
         movzwl  %sp, %esp               /* the compiler addresses the stack through ESP */
         mov     $__bss_start, %di
-        mov     $__bss_end, %cx
-        sub     %di, %cx
+        mov     $__bss_size, %cx
         xor     %al, %al
         rep stosb                       /* ES = DS in a .COM */
-        calll   dos_start               /* does not return */
+        calll   brightbg_main           /* the exit status comes back in EAX ... */
+        calll   terminate               /* ... where terminate takes it; it does not return */
 
         .arch   i8086
 old_cpu:

@@ -48,6 +48,11 @@ std::string sim_pc::row_text(uint8_t row) const {
   return s;
 }
 
+void sim_place_cursor(unsigned row, unsigned col) {
+  machine.bda[BDA_CURSOR_PAGE0] = col;
+  machine.bda[BDA_CURSOR_PAGE0 + 1] = row;
+}
+
 bool sim_ega_class() { return ega_class(machine.setup.adapter); }
 
 int sim_run() {

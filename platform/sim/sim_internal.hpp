@@ -13,3 +13,6 @@ struct sim_exit {
 
 // Whether the machine's adapter has an EGA-class video BIOS.
 bool sim_ega_class();
+
+// Places the hardware cursor of display page 0.
+void sim_place_cursor(unsigned row, unsigned col);

@@ -88,37 +88,34 @@ TEST(DetectTest, ReportsNoOtherNegativeOrUnusedCode) {
         }
 }
 
-struct window_case {
+struct rows_case {
   const char* name;
   adapter_probes probes;
-  text_window window;
+  unsigned rows;
 };
 
 // clang-format off
-const window_case WINDOW_CASES[] = {
-  // name             mode dcc?   dcc   ega?   mono   mem switch 3270   herc   B800h  cols last   window
-  {"vga_80x25",       {3,  true,  0x08, true,  false, 3, 0x09, false, false, false, 80, 24}, {80, 25}},
-  {"vga_80x50",       {3,  true,  0x08, true,  false, 3, 0x09, false, false, false, 80, 49}, {80, 50}},
-  {"ega_80x43",       {3,  false, 0,    true,  false, 3, 0x09, false, false, false, 80, 42}, {80, 43}},
-  {"vga_40_columns",  {1,  true,  0x08, true,  false, 3, 0x09, false, false, false, 40, 24}, {40, 25}},
-  {"vga_mode_7",      {7,  true,  0x08, true,  false, 3, 0x09, false, false, false, 80, 49}, {80, 25}},
-  {"cga_ignores_84h", {3,  false, 0,    false, false, 0, 0,    false, false, false, 80, 0},  {80, 25}},
-  {"mcga",            {3,  true,  0x0C, false, false, 0, 0,    false, false, false, 80, 42}, {80, 25}},
+const rows_case ROWS_CASES[] = {
+  // name             mode dcc?   dcc   ega?   mono   mem switch 3270   herc   B800h  cols last   rows
+  {"vga_80x25",        {3,  true,  0x08, true,  false, 3, 0x09, false, false, false, 80, 24}, 25},
+  {"vga_80x50",        {3,  true,  0x08, true,  false, 3, 0x09, false, false, false, 80, 49}, 50},
+  {"ega_80x43",        {3,  false, 0,    true,  false, 3, 0x09, false, false, false, 80, 42}, 43},
+  {"vga_40_columns",   {1,  true,  0x08, true,  false, 3, 0x09, false, false, false, 40, 49}, 25},
+  {"vga_mode_7",       {7,  true,  0x08, true,  false, 3, 0x09, false, false, false, 80, 49}, 25},
+  {"cga_ignores_84h",  {3,  false, 0,    false, false, 0, 0,    false, false, false, 80, 42}, 25},
+  {"mcga",             {3,  true,  0x0C, false, false, 0, 0,    false, false, false, 80, 42}, 25},
 };
 // clang-format on
 
-void PrintTo(const window_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const rows_case& c, std::ostream* os) { *os << c.name; }
 
-class WindowTest : public testing::TestWithParam<window_case> {};
+class ConsoleRowsTest : public testing::TestWithParam<rows_case> {};
 
-TEST_P(WindowTest, TakesRowsFromTheBiosOnlyForEgaClassMode3) {
-  const window_case& c = GetParam();
-  text_window w = console_window_for(c.probes);
-  EXPECT_EQ(w.cols, c.window.cols);
-  EXPECT_EQ(w.rows, c.window.rows);
+TEST_P(ConsoleRowsTest, ComeFromTheBiosOnlyForEgaClassMode3) {
+  EXPECT_EQ(console_rows(GetParam().probes), GetParam().rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, WindowTest, testing::ValuesIn(WINDOW_CASES),
+INSTANTIATE_TEST_SUITE_P(Modes, ConsoleRowsTest, testing::ValuesIn(ROWS_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
