@@ -19,6 +19,7 @@ dos: deps
 
 test: all
 	@ctest --test-dir $(BUILD)/host --output-on-failure -j $(JOBS)
+	@tests/e2e/run-dosbox
 
 clean:
 	rm -rf $(BUILD)
