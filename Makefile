@@ -2,7 +2,7 @@
 BUILD := build
 JOBS := $(shell nproc)
 
-.PHONY: all host dos test deps clean
+.PHONY: all host dos test package deps clean
 
 all: host dos
 
@@ -20,6 +20,11 @@ dos: deps
 test: all
 	@ctest --test-dir $(BUILD)/host --output-on-failure -j $(JOBS)
 	@tests/e2e/run-dosbox
+	@tools/make-package >/dev/null
+	@tests/package/check_package.py
+
+package: dos
+	@tools/make-package
 
 clean:
 	rm -rf $(BUILD)

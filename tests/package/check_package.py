@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Checks build/BRIGHTBG.ZIP: the package layout, 8.3 names, the LSM fields, and that the
+program in it is the one just built."""
+import io
+import re
+import sys
+import zipfile
+
+ZIP = "build/BRIGHTBG.ZIP"
+COM = "build/BRIGHTBG.COM"
+LAYOUT = {
+    "APPINFO/BRIGHTBG.LSM",
+    "BIN/BRIGHTBG.COM",
+    "DOC/BRIGHTBG/BRIGHTBG.TXT",
+    "SOURCE/BRIGHTBG/SOURCES.ZIP",
+}
+LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Author",
+              "Maintained-by", "Platforms", "Copying-policy"]
+NAME_83 = re.compile(r"^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$")
+
+
+def problems(package, com):
+    """Every way in which the package falls short, as readable lines."""
+    found = []
+    files = {i.filename for i in package.infolist() if not i.is_dir()}
+    if files != LAYOUT:
+        found.append(f"files {sorted(files)}, expected {sorted(LAYOUT)}")
+    for info in package.infolist():
+        for part in info.filename.rstrip("/").split("/"):
+            if not NAME_83.match(part):
+                found.append(f"not an 8.3 name: {part} in {info.filename}")
+    if "BIN/BRIGHTBG.COM" in files and package.read("BIN/BRIGHTBG.COM") != com:
+        found.append("BIN/BRIGHTBG.COM differs from the build")
+    if "APPINFO/BRIGHTBG.LSM" in files:
+        lines = package.read("APPINFO/BRIGHTBG.LSM").decode("ascii").split("\r\n")
+        if lines[0] != "Begin3" or "End" not in lines:
+            found.append("LSM is not framed by Begin3 ... End")
+        fields = dict(l.split(":", 1) for l in lines if ":" in l and not l.startswith(" "))
+        for field in LSM_FIELDS:
+            if not fields.get(field, "").strip():
+                found.append(f"LSM field {field} missing or empty")
+        if fields.get("Author", "").strip() != "BRIGHTBG developers":
+            found.append("LSM Author is not 'BRIGHTBG developers'")
+        if not re.fullmatch(r"\d{4}-\d{2}-\d{2}", fields.get("Entered-date", "").strip()):
+            found.append("LSM Entered-date is not a date")
+    if "DOC/BRIGHTBG/BRIGHTBG.TXT" in files:
+        text = package.read("DOC/BRIGHTBG/BRIGHTBG.TXT")
+        if text.replace(b"\r\n", b"").find(b"\n") >= 0 or not text.endswith(b"\r\n"):
+            found.append("BRIGHTBG.TXT has line ends other than CR LF")
+        if any(len(l) > 79 for l in text.split(b"\r\n")):
+            found.append("BRIGHTBG.TXT has lines over 79 characters")
+    if "SOURCE/BRIGHTBG/SOURCES.ZIP" in files:
+        sources = zipfile.ZipFile(io.BytesIO(package.read("SOURCE/BRIGHTBG/SOURCES.ZIP")))
+        if "run/main.cpp" not in sources.namelist():
+            found.append("SOURCES.ZIP does not hold the sources")
+    return found
+
+
+def self_test():
+    """A package with a wrong .COM, a long name and a missing field must be caught."""
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr("APPINFO/BRIGHTBG.LSM", "Begin3\r\nTitle: x\r\nEnd\r\n")
+        z.writestr("BIN/BRIGHTBG.COM", b"\x90")
+        z.writestr("DOC/BRIGHTBG/README-LONG.TXT", "x\n")
+    found = problems(zipfile.ZipFile(buf), b"\xc3")
+    expected = ["differs from the build", "not an 8.3 name", "field Version missing"]
+    return [e for e in expected if not any(e in f for f in found)]
+
+
+def main():
+    results = []
+    missed = self_test()
+    results.append(("the check catches a broken package", missed))
+    with open(COM, "rb") as f:
+        com = f.read()
+    results.append(("build/BRIGHTBG.ZIP", problems(zipfile.ZipFile(ZIP), com)))
+    failed = 0
+    for name, found in results:
+        print(f"{'ok  ' if not found else 'FAIL'} package: {name}")
+        for line in found:
+            print(f"     {line}")
+        failed += bool(found)
+    print(f"{len(results) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
