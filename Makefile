@@ -1,8 +1,9 @@
 # make: build BRIGHTBG.COM and the host tests; make test: every test; make demo: run it in DOSBox.
 BUILD := build
 JOBS := $(shell nproc)
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all host dos test package deps clean
+.PHONY: all host dos test demo screenshots package deps clean
 
 all: host dos
 
@@ -16,15 +17,27 @@ host: deps
 dos: deps
 	@cmake -S . -B $(BUILD)/dos -DBRIGHTBG_DOS=ON >/dev/null
 	@cmake --build $(BUILD)/dos -j $(JOBS)
+	@tools/com-size $(BUILD)/BRIGHTBG.COM $(BUILD)/BRIGHTBG.map
 
 test: all
 	@ctest --test-dir $(BUILD)/host --output-on-failure -j $(JOBS)
 	@tests/e2e/run-dosbox
+	@tests/demo/check_demo.py
 	@tools/make-package >/dev/null
 	@tests/package/check_package.py
+
+# MACHINE=cga|ega|tandy|hercules|vgaonly picks the emulated adapter.
+demo: all
+	@tools/demo.py $(if $(MACHINE),--machine $(MACHINE))
+
+# The README's pictures, from headless demo runs.
+screenshots: all
+	@tools/demo.py --headless --machine vgaonly --picture docs/vga.png >/dev/null
+	@tools/demo.py --headless --machine cga --picture docs/cga.png >/dev/null
 
 package: dos
 	@tools/make-package
 
 clean:
 	rm -rf $(BUILD)
+

@@ -23,7 +23,6 @@ add_custom_command(TARGET brightbg.elf POST_BUILD
   COMMAND objcopy -O binary $<TARGET_FILE:brightbg.elf> ${COM_DIR}/BRIGHTBG.COM
   COMMAND objdump -D -b binary -mi386 -Mi8086 --adjust-vma=0x100 ${COM_DIR}/BRIGHTBG.COM
           > ${COM_DIR}/BRIGHTBG.dis
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/com-size ${COM_DIR}/BRIGHTBG.COM ${COM_DIR}/BRIGHTBG.map
   VERBATIM)
 
 # DOS programs of the emulator tests, built with the same toolchain.

@@ -1,13 +1,14 @@
 // The emulator-test harness: sets up a start state, runs BRIGHTBG.COM under an int 10h recorder,
 // and writes what the PC looks like afterwards to REPORT.TXT.
 //
-// Command line (decimal numbers): mode rows row col runs drop_blink hold
+// Command line (decimal numbers): mode rows row col runs drop_blink hold [blank]
 //   mode        BIOS video mode to set (int 10h AH=00h)
 //   rows        25, or 43/50 for an EGA or VGA in mode 3 (8x8 font)
 //   row col     hardware cursor to place before the first run
 //   runs        how many times to run the program in a row
 //   drop_blink  1: swallow int 10h AX=1003h, so the switch never happens (the control case)
 //   hold        1: stay resident after the report, showing the screen until the process is killed
+//   blank       1: start from a blank screen instead of the pattern, for showing to people
 #include <stdint.h>
 
 extern "C" {
@@ -136,6 +137,7 @@ enum arg : uint8_t {
   ARG_RUNS,
   ARG_DROP_BLINK,
   ARG_HOLD,
+  ARG_BLANK,
   ARG_COUNT
 };
 static uint16_t args[ARG_COUNT];
@@ -246,6 +248,7 @@ void harness_main() {
   if (run_count > RUNS_MAX) run_count = RUNS_MAX;
   hook_drop_blink = args[ARG_DROP_BLINK];
   const bool hold = args[ARG_HOLD];
+  const bool blank = args[ARG_BLANK];
 
   dos(DOS_RESIZE << 8, HARNESS_PARAGRAPHS);
 
@@ -268,8 +271,10 @@ void harness_main() {
   const uint16_t cells = cols * rows;
   // The simulated PC's power-on pattern: printable characters, attributes 01h-7Fh.
   const uint8_t PREFILL_ATTRS = 0x7F, PREFILL_CHARS = 94;
+  const uint16_t BLANK_CELL = 0x0720;  // a space in light grey on black
   for (uint16_t i = 0; i < cells; ++i)
-    poke_far(segment, i * 2, (1 + i % PREFILL_ATTRS) << 8 | ('!' + i % PREFILL_CHARS));
+    poke_far(segment, i * 2,
+             blank ? BLANK_CELL : (1 + i % PREFILL_ATTRS) << 8 | ('!' + i % PREFILL_CHARS));
   int10(VIDEO_SET_CURSOR << 8, 0, 0, cursor);
 
   hook_install();

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Runs the headless demo and checks what a user sees: a screenshot is written, and the
+terminal render shows the six sample lines in their colours, bright backgrounds included."""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+DEMO = os.path.join(ROOT, "tools", "demo.py")
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+WHITE, YELLOW, MAGENTA = (255, 255, 255), (255, 255, 85), (170, 0, 170)
+GREEN, BLUE, RED = (0, 170, 0), (0, 0, 170), (170, 0, 0)
+BRIGHT_GREEN, BRIGHT_BLUE, BRIGHT_RED = (85, 255, 85), (85, 85, 255), (255, 85, 85)
+# text                                                     foreground    background
+LINES = [
+    ("Text should be bright white on normal green background", WHITE, GREEN),
+    ("Text should be yellow on normal blue background", YELLOW, BLUE),
+    ("Text should be bright green on normal red background", BRIGHT_GREEN, RED),
+    ("Text should be magenta on bright green background", MAGENTA, BRIGHT_GREEN),
+    ("Text should be yellow on bright blue background", YELLOW, BRIGHT_BLUE),
+    ("Text should be yellow on bright red background", YELLOW, BRIGHT_RED),
+]
+
+
+def colours_of(line, text):
+    """The foreground, background and blink in force where `text` starts in an ANSI line."""
+    fg = bg = None
+    blink = False
+    pos = 0
+    plain = ""
+    for m in SGR.finditer(line):
+        plain += line[pos:m.start()]
+        if text in plain:
+            break
+        pos = m.end()
+        codes = [int(c) for c in m.group(1).split(";") if c]
+        blink = 5 in codes
+        for i in range(len(codes) - 4):
+            if codes[i + 1] == 2 and codes[i] in (38, 48):
+                rgb = tuple(codes[i + 2:i + 5])
+                if codes[i] == 38:
+                    fg = rgb
+                else:
+                    bg = rgb
+    return fg, bg, blink
+
+
+def line_problems(output):
+    found = []
+    rows = output.splitlines()
+    for text, fg, bg in LINES:
+        hits = [r for r in rows if text in SGR.sub("", r)]
+        if not hits:
+            found.append("no line '%s'" % text)
+            continue
+        got = colours_of(hits[0], text)
+        if got != (fg, bg, False):
+            found.append("'%s' in %s, wanted %s" % (text, got, (fg, bg, False)))
+    return found
+
+
+def run_demo(machine, picture):
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    return subprocess.run([sys.executable, DEMO, "--machine", machine, "--picture", picture],
+                          env=env, capture_output=True, text=True, timeout=120)
+
+
+def main():
+    results = []
+    with tempfile.TemporaryDirectory() as tmp:
+        picture = os.path.join(tmp, "vga.png")
+        run = run_demo("vgaonly", picture)
+        found = [] if run.returncode == 0 else ["demo failed: " + run.stderr.strip()[-300:]]
+        if not os.path.exists(picture) or open(picture, "rb").read(8) != PNG_SIGNATURE:
+            found.append("no PNG screenshot at " + picture)
+        if "screenshot: " + picture not in run.stdout:
+            found.append("the screenshot's path is not printed")
+        found += line_problems(run.stdout)
+        for want in ("exit status: 0", "adapter: VGA (code 9)"):
+            if want not in run.stdout:
+                found.append("'%s' not printed" % want)
+        results.append(("vgaonly: screenshot, six lines in their colours, status, adapter", found))
+
+        # Hercules cannot switch: its last three lines blink, and the check must see that.
+        run = run_demo("hercules", os.path.join(tmp, "hercules.png"))
+        caught = line_problems(run.stdout)
+        found = [] if caught and "Warning:" in run.stdout else ["a blinking screen passed"]
+        results.append(("hercules: the colour check catches lines that blink", found))
+    failed = 0
+    for name, found in results:
+        print("%s demo: %s" % ("ok  " if not found else "FAIL", name))
+        for line in found:
+            print("     " + line)
+        failed += bool(found)
+    print("%d passed, %d failed" % (len(results) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
