@@ -394,31 +394,36 @@ class Displays:
 
     def __init__(self):
         self.lock = threading.Lock()
-        self.taken = set()
+        # Numbers are not handed out twice: a client of a new server on a number just given
+        # up was seen to fail now and then.
+        self.used = set()
 
     def start(self):
         for n in XVFB_DISPLAYS:
             with self.lock:
-                if n in self.taken or os.path.exists("/tmp/.X%d-lock" % n):
+                if n in self.used or os.path.exists("/tmp/.X%d-lock" % n):
                     continue
-                self.taken.add(n)
+                self.used.add(n)
             proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1024x768x24",
                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
             deadline = time.time() + 5
             while time.time() < deadline and proc.poll() is None:
-                if os.path.exists("/tmp/.X11-unix/X%d" % n):
+                if x_server_answers(n):
                     return n, proc
                 time.sleep(0.02)
             stop(proc)
-            with self.lock:
-                self.taken.discard(n)
         raise RuntimeError("no free X display in :%d-:%d" % (XVFB_DISPLAYS[0], XVFB_DISPLAYS[-1]))
 
     def stop(self, n, proc):
         stop(proc)
-        with self.lock:
-            self.taken.discard(n)
+
+
+def x_server_answers(n):
+    """Whether a client can open display :n. The server's socket appears before the server
+    takes clients, and SDL in DOSBox gives up at once if it comes too early."""
+    return subprocess.run(["xdpyinfo", "-display", ":%d" % n], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
 
 
 def stop(proc):
@@ -444,12 +449,24 @@ def find_window(display):
 
 # One case.
 
+# DOSBox's own words when SDL could not open its X display. Under load this happens now and then
+# with an X server that has just answered another client; it says nothing about the program,
+# so such a run is tried again, and the retry is reported.
+NO_X_DISPLAY = "Can't init SDL"
+X_RETRIES = 2
+
+
 def run_case(case, displays):
-    folder = tempfile.mkdtemp(prefix="brightbg-e2e-")
-    try:
-        return run_in(case, folder, displays)
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+    retries = []
+    for attempt in range(X_RETRIES + 1):
+        folder = tempfile.mkdtemp(prefix="brightbg-e2e-")
+        try:
+            fails, emu, notes = run_in(case, folder, displays)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        if not any(NO_X_DISPLAY in f for f in fails) or attempt == X_RETRIES:
+            return fails, emu, retries + notes
+        retries.append("retried: DOSBox could not open its X display")
 
 
 def run_in(case, folder, displays):
@@ -480,8 +497,10 @@ def run_in(case, folder, displays):
     ppm = os.path.join(folder, "shot.ppm")
     fails = []
     notes = []
+    log_path = os.path.join(folder, "dosbox.log")
+    log = open(log_path, "w")
     dosbox = subprocess.Popen(["dosbox", "-conf", conf, "-noconsole"], cwd=folder, env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                              stdout=log, stderr=subprocess.STDOUT)
     try:
         deadline = time.time() + RUN_TIME_LIMIT
         while not os.path.exists(report_path) and time.time() < deadline:
@@ -506,8 +525,12 @@ def run_in(case, folder, displays):
         if xvfb is not None:
             displays.stop(display, xvfb)
 
+    log.close()
     if not os.path.exists(report_path):
-        return fails + ["no report from the harness within %g s" % RUN_TIME_LIMIT], None, notes
+        with open(log_path, errors="replace") as f:
+            said = [l.strip() for l in f if l.strip()]
+        return fails + ["no report from the harness within %g s; DOSBox said: %s" % (
+            RUN_TIME_LIMIT, said[-1] if said else "nothing")], None, notes
     with open(report_path, errors="replace") as f:
         emu_text = f.read()
     emu = parse_report(emu_text)
