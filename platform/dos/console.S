@@ -62,8 +62,9 @@ retrace_sync:
         call    cell_address
         mov     cols, %cx
         sub     %dl, %cl
+        jb      1f              /* a cursor right of the window has nothing to clear */
         call    fill_blanks
-        pop     %es
+1:      pop     %es
         popl    %edi
         popl    %ebx
         retl

@@ -143,6 +143,7 @@ CASES = [
     Case("vga_last_rows_scroll", "vgaonly", 9, row=22),
     Case("vga_54_columns_left", "vgaonly", 9, row=4, col=80 - 54),
     Case("vga_fewer_columns_left", "vgaonly", 9, row=4, col=30),
+    Case("vga_cursor_right_of_window", "vgaonly", 9, row=4, col=90),
     Case("vga_stdout_file", "vgaonly", 9, out="file"),
     Case("hercules_stdout_file", "hercules", 7, mode=7, out="file"),
     Case("vga_mode_7_stdout_nul", "vgaonly", 5, mode=7, out="nul"),
