@@ -18,8 +18,10 @@ uint8_t cga_mode_control_value(uint8_t mode, uint8_t bios_copy) {
 void enable_bright_background(int16_t gdriver) {
   switch (intensity_method_for(gdriver)) {
     case INTENSITY_CGA_PORT: {
-      // The IBM BIOS reloads 3D8h from its copy at 0040:0065h when it scrolls or sets the
-      // cursor in some modes, so the copy must say the same or blinking comes back.
+      // The IBM BIOS rewrites 3D8h from its copy at 0040:0065h when it scrolls in 80-column
+      // text, so the copy must say the same or blinking comes back at the next scroll. In
+      // 40-column text the 80-column value would switch the dot clock and the monitor would
+      // lose sync, so a text mode keeps its own bits and only loses the blink bit.
       uint8_t mode = bda_peek(BDA_VIDEO_MODE);
       uint8_t value = cga_mode_control_value(mode, bda_peek(BDA_CRT_MODE_SET));
       port_write(CGA_MODE_CONTROL_PORT, value);
