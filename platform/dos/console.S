@@ -55,8 +55,7 @@ retrace_sync:
 
 /* void console_clear_eol(void) */
         routine console_clear_eol
-        pushl   %ebx
-        pushl   %edi
+        pushal
         push    %es
         call    get_cursor
         call    cell_address
@@ -65,15 +64,12 @@ retrace_sync:
         jb      1f              /* a cursor right of the window has nothing to clear */
         call    fill_blanks
 1:      pop     %es
-        popl    %edi
-        popl    %ebx
+        popal
         retl
 
 /* void console_write(const char* text) */
         routine console_write
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
+        pushal
         push    %es
         mov     %ax, %si
         call    get_cursor
@@ -107,9 +103,7 @@ retrace_sync:
 5:      mov     $VIDEO_SET_CURSOR, %ah
         call    video_cursor
         pop     %es
-        popl    %edi
-        popl    %esi
-        popl    %ebx
+        popal
         retl
 
 /* Moves every row up by one and blanks the bottom row in the current attribute. Keeps DX, SI;

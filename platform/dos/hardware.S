@@ -22,10 +22,7 @@ REGS_FLAGS = 14
 
 /* void video_bios(const video_regs* in, video_regs* out) */
         routine video_bios
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushl   %ebp            /* some old BIOSes lose BP across int 10h */
+        pushal                  /* BP too: some old BIOSes lose it across int 10h */
         push    %dx             /* out */
         mov     %ax, %si
         mov     REGS_AX(%si), %ax
@@ -50,10 +47,7 @@ REGS_FLAGS = 14
         mov     REGS_FLAGS(%si), %ax
         and     $FLAGS_CARRY, %ax
         mov     %ax, REGS_CFLAG(%si)
-        popl    %ebp
-        popl    %edi
-        popl    %esi
-        popl    %ebx
+        popal
         retl
 
 /* uint8_t bda_peek(uint16_t offset) */

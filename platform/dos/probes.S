@@ -35,10 +35,7 @@ BDA_SCREEN_LAST_ROW = 0x84      /* EGA/VGA: text rows minus one */
 
 /* void probe_adapter(adapter_probes* probes) */
         routine probe_adapter
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushl   %ebp            /* some old BIOSes lose BP across int 10h */
+        pushal                  /* BP too: some old BIOSes lose it across int 10h */
         mov     %ax, %di
         push    $BDA_SEGMENT
         pop     %fs
@@ -99,10 +96,7 @@ BDA_SCREEN_LAST_ROW = 0x84      /* EGA/VGA: text rows minus one */
         sete    P_COLOUR_MEMORY(%di)
         mov     %cx, %fs:0
 
-2:      popl    %ebp
-        popl    %edi
-        popl    %esi
-        popl    %ebx
+2:      popal
         retl
 
         .section .note.GNU-stack, "", @progbits

@@ -21,12 +21,10 @@ held:   .skip   2
 /* void stdout_printf(const char* format, ...): a variadic call, so everything is on the stack:
    the format above the return address, then each argument in 32 bits. */
         routine stdout_printf
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
+        pushal
         mov     %sp, %bx                /* SS = DS in a .COM */
-        mov     16(%bx), %si            /* the format */
-        add     $20, %bx                /* its first argument */
+        mov     36(%bx), %si            /* the format, above the saved registers */
+        add     $40, %bx                /* its first argument */
 1:      lodsb
         test    %al, %al
         jz      4f
@@ -53,9 +51,7 @@ held:   .skip   2
         test    $IOCTL_IS_DEVICE, %dl
         jz      5f
         call    flush
-5:      popl    %edi
-        popl    %esi
-        popl    %ebx
+5:      popal
         retl
 
 /* [[noreturn]] void terminate(int status) */
