@@ -25,6 +25,7 @@ test: all
 	@tests/demo/check_demo.py
 	@tools/make-package >/dev/null
 	@tests/package/check_package.py
+	@tests/web/run
 
 # MACHINE=cga|ega|tandy|hercules|vgaonly picks the emulated adapter.
 demo: all
@@ -41,3 +42,13 @@ package: dos
 clean:
 	rm -rf $(BUILD)
 
+# The try-it page: build/web holds static files only, so any web server can publish it.
+.PHONY: web serve
+WEB_PORT ?= 8000
+
+web: dos
+	@tools/build-web
+
+serve: web
+	@echo "Serving $(BUILD)/web at http://localhost:$(WEB_PORT)/ (Ctrl-C stops it)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(BUILD)/web

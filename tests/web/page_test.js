@@ -1,0 +1,261 @@
+// Drives the try-it page in headless Chromium and checks BRIGHTBG's screen, output and exit status.
+"use strict";
+
+const fs = require("fs");
+const http = require("http");
+const path = require("path");
+const { chromium } = require("playwright-core");
+
+const ROOT = path.resolve(__dirname, "..", "..");
+const SITE = path.join(ROOT, "build", "web");
+const SHOTS = path.join(ROOT, "build", "web-test");
+const CASE_TIMEOUT_MS = 120000;
+
+const FATAL = "BRIGHTBG:  No graphics adapter detected, gdriver = -2";
+const WARNING = "Warning:  Graphics adapter must be CGA, EGA, or VGA for intense background";
+
+// The 16 colours of the PC text palette, in colour-number order.
+const PALETTE = [
+  0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+  0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+];
+const BLACK = 0, BLUE = 1, GREEN = 2, RED = 4;
+const BRIGHT_BLUE = 9, BRIGHT_GREEN = 10, BRIGHT_RED = 12;
+
+const TEXT_ROWS = 25;
+const TEXT_COLUMNS = 80;
+const SAMPLE_COLUMNS = 46;  // the shortest sample line, so these cells carry its background
+
+// One row per case: the adapter picked on the page, how it is picked and run (mouse, or keyboard
+// alone), the viewport width, the exit status, the messages that standard output must and must
+// not hold, and, where colours are checked, the background of each sample line in screen order.
+const WIDE = 1280, NARROW = 360;
+const CASES = [
+  { name: "VGA", adapter: "vga", via: "mouse", width: WIDE, status: 0,
+    has: [], lacks: [FATAL, WARNING],
+    backgrounds: [GREEN, BLUE, RED, BRIGHT_GREEN, BRIGHT_BLUE, BRIGHT_RED] },
+  { name: "MDA", adapter: "mda", via: "keyboard", width: WIDE, status: 8,
+    has: [FATAL], lacks: [WARNING], backgrounds: null },
+  { name: "Hercules", adapter: "hercules", via: "mouse", width: NARROW, status: 0,
+    has: [WARNING], lacks: [FATAL], backgrounds: null },
+];
+const VIEWPORT_HEIGHT = 900;
+const RADIO_STEPS_MAX = 16;  // more arrow presses than there are adapters
+
+const CONTENT_TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".wasm": "application/wasm",
+};
+
+// Serves build/web on an ephemeral localhost port.
+function serve_site() {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, "http://localhost");
+    const relative = decodeURIComponent(url.pathname).replace(/^\/+/, "") || "index.html";
+    const file = path.join(SITE, relative);
+    if (!file.startsWith(SITE + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    const type = CONTENT_TYPES[path.extname(file)] || "application/octet-stream";
+    response.writeHead(200, { "Content-Type": type });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () => resolve(server));
+  });
+}
+
+function chromium_on_path() {
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    const candidate = path.join(dir, "chromium");
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch {
+      // not in this directory
+    }
+  }
+  throw new Error("chromium is not on PATH");
+}
+
+function nearest_colour(r, g, b) {
+  let best = 0;
+  let best_distance = Infinity;
+  PALETTE.forEach((rgb, index) => {
+    const dr = r - (rgb >> 16), dg = g - ((rgb >> 8) & 0xFF), db = b - (rgb & 0xFF);
+    const distance = dr * dr + dg * dg + db * db;
+    if (distance < best_distance) {
+      best = index;
+      best_distance = distance;
+    }
+  });
+  return best;
+}
+
+// The most frequent palette colour of each text row over the first SAMPLE_COLUMNS cells, for
+// the rows where that colour is not black: the backgrounds of the sample lines, top to bottom.
+function row_backgrounds(width, height, pixels) {
+  const cell_w = width / TEXT_COLUMNS, cell_h = height / TEXT_ROWS;
+  const found = [];
+  for (let row = 0; row < TEXT_ROWS; row++) {
+    const counts = new Array(PALETTE.length).fill(0);
+    for (let y = Math.floor(row * cell_h); y < Math.floor((row + 1) * cell_h); y++) {
+      for (let x = 0; x < Math.floor(SAMPLE_COLUMNS * cell_w); x++) {
+        const i = (y * width + x) * 4;
+        counts[nearest_colour(pixels[i], pixels[i + 1], pixels[i + 2])]++;
+      }
+    }
+    const colour = counts.indexOf(Math.max(...counts));
+    if (colour !== BLACK) found.push(colour);
+  }
+  return found;
+}
+
+// Picks the adapter and presses Run with the mouse, or with the keyboard alone: arrow keys in
+// the radio group, Tab to the button, Enter.
+async function start_run(page, test, problems) {
+  const choice = `input[name="adapter"][value="${test.adapter}"]`;
+  if (test.via === "mouse") {
+    await page.check(choice);
+    await page.click("#run");
+    return;
+  }
+  await page.focus('input[name="adapter"]:checked');
+  for (let step = 0; step < RADIO_STEPS_MAX && !(await page.isChecked(choice)); step++) {
+    await page.keyboard.press("ArrowRight");
+  }
+  if (!(await page.isChecked(choice))) problems.push("arrow keys did not reach " + test.adapter);
+  await page.keyboard.press("Tab");
+  const focused = await page.evaluate(() => document.activeElement?.id);
+  if (focused !== "run") problems.push(`Tab from the adapters focused "${focused}", not Run`);
+  await page.keyboard.press("Enter");
+}
+
+async function run_case(browser, base, test) {
+  const context = await browser.newContext({
+    viewport: { width: test.width, height: VIEWPORT_HEIGHT },
+  });
+  const page = await context.newPage();
+  const problems = [];
+  const foreign = [];
+  await page.route("**/*", (route) => {
+    const url = new URL(route.request().url());
+    if (url.origin === base.origin || url.protocol === "blob:" || url.protocol === "data:") {
+      return route.continue();
+    }
+    foreign.push(url.href);
+    return route.abort();
+  });
+  page.on("pageerror", (error) => problems.push("page error: " + error.message));
+  const downloads = [];
+  page.on("requestfinished", (request) => {
+    downloads.push(request.sizes().then((sizes) => sizes.responseBodySize, () => 0));
+  });
+
+  try {
+    await page.goto(base.href);
+    await start_run(page, test, problems);
+    await page.waitForFunction(() => ["done", "failed"].includes(document.documentElement.dataset.run),
+      null, { timeout: CASE_TIMEOUT_MS });
+    const state = await page.evaluate(() => document.documentElement.dataset.run);
+    const progress = await page.textContent("#progress");
+    if (state !== "done") problems.push("run did not finish: " + progress);
+    if (test.via === "keyboard") {
+      const focused = await page.evaluate(() => document.activeElement?.id);
+      if (focused !== "run") problems.push(`after the run the focus is on "${focused}", not Run`);
+    }
+
+    const status = (await page.textContent("#result-status")).trim();
+    const stdout = await page.textContent("#result-stdout");
+    if (status !== String(test.status)) {
+      problems.push(`exit status shown is "${status}", expected ${test.status}`);
+    }
+    for (const text of test.has) {
+      if (!stdout.includes(text)) problems.push(`standard output lacks "${text}"`);
+    }
+    for (const text of test.lacks) {
+      if (stdout.includes(text)) problems.push(`standard output holds "${text}"`);
+    }
+
+    const screen = await page.evaluate(() => {
+      const canvas = document.getElementById("screen");
+      const image = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+      return { width: image.width, height: image.height, pixels: Array.from(image.data) };
+    });
+    const lit = screen.pixels.some((value, i) => i % 4 !== 3 && value !== 0);
+    if (!lit) problems.push("the canvas shows nothing but black");
+    if (test.backgrounds) {
+      const found = row_backgrounds(screen.width, screen.height, screen.pixels);
+      if (JSON.stringify(found) !== JSON.stringify(test.backgrounds)) {
+        problems.push(`line backgrounds are colours [${found}], expected [${test.backgrounds}]`);
+      }
+    }
+    const page_width = await page.evaluate(() => document.documentElement.scrollWidth);
+    if (page_width > test.width) {
+      problems.push(`the page is ${page_width} px wide in a ${test.width} px viewport`);
+    }
+    if (foreign.length) problems.push("requests to other hosts: " + foreign.join(", "));
+
+    fs.mkdirSync(SHOTS, { recursive: true });
+    await page.screenshot({ path: path.join(SHOTS, test.adapter + ".png"), fullPage: true });
+  } catch (error) {
+    problems.push(error.message.split("\n")[0]);
+  } finally {
+    await context.close();
+  }
+  const bytes = (await Promise.all(downloads)).reduce((sum, size) => sum + size, 0);
+  return { problems, bytes };
+}
+
+async function main() {
+  if (!fs.existsSync(path.join(SITE, "index.html"))) {
+    throw new Error(SITE + " is missing; run make web");
+  }
+  const server = await serve_site();
+  const base = new URL(`http://127.0.0.1:${server.address().port}/`);
+  const as_root = process.getuid?.() === 0;
+  const browser = await chromium.launch({
+    executablePath: chromium_on_path(),
+    headless: true,
+    chromiumSandbox: !as_root,
+    args: [
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      "--disable-gpu",
+      "--disable-quic",
+      ...(as_root ? ["--no-sandbox"] : []),
+    ],
+  });
+
+  let passed = 0, failed = 0;
+  try {
+    for (const test of CASES) {
+      const { problems, bytes } = await run_case(browser, base, test);
+      if (problems.length === 0) {
+        passed++;
+        console.log(`PASS ${test.name} (${test.via}, ${test.width} px wide; ` +
+          `the page downloaded ${bytes} bytes)`);
+      } else {
+        failed++;
+        console.log(`FAIL ${test.name}: ${problems.join("; ")}`);
+      }
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log(`screenshots in ${path.relative(ROOT, SHOTS)}/`);
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exitCode = failed === 0 ? 0 : 1;
+}
+
+main().catch((error) => {
+  console.log("FAIL: " + error.message);
+  console.log(`0 passed, ${CASES.length} failed`);
+  process.exitCode = 1;
+});

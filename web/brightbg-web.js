@@ -1,0 +1,364 @@
+// Runs BRIGHTBG.COM in DOSBox-X on the chosen adapter; draws its screen and reports its output.
+"use strict";
+
+// One row per adapter on offer: the DOSBox-X machine that emulates it and the two notes.
+const ADAPTERS = [
+  {
+    id: "vga", label: "VGA", machine: "vgaonly",
+    does: "Detects a VGA driving a colour display and asks the video BIOS (interrupt 10h, " +
+      "AX = 1003h, BL = 0) to make attribute bit 7 select a bright background. It prints " +
+      "nothing and ends with exit status 0.",
+    real: "Three lines on green, blue and red, then three on bright green, bright blue and " +
+      "bright red, none of them blinking.",
+  },
+  {
+    id: "ega", label: "EGA", machine: "ega",
+    does: "Detects an EGA with more than 64 KB driving an enhanced colour display and makes " +
+      "the same video BIOS call as on a VGA. It prints nothing and ends with exit status 0.",
+    real: "The same six lines as a VGA, steady, in the EGA's 350-line text mode.",
+  },
+  {
+    id: "ega200", label: "EGA on a 200-line display", machine: "ega200",
+    does: "Detects an EGA driving an ordinary 200-line colour display, which it does not " +
+      "switch: it prints the warning after the third line and ends with exit status 0.",
+    real: "The first three lines as on a VGA, the warning, and then three lines whose text " +
+      "blinks on green, blue and red backgrounds.",
+  },
+  {
+    id: "cga", label: "CGA", machine: "cga",
+    does: "Detects a CGA and writes the card's mode control register (port 3D8h) with the " +
+      "blink bit clear. It prints nothing and ends with exit status 0.",
+    real: "The same six lines as a VGA, steady, in the CGA's 200-line text mode.",
+  },
+  {
+    id: "hercules", label: "Hercules", machine: "hercules",
+    does: "Detects a Hercules monochrome card, which it does not switch: it prints the " +
+      "warning after the third line and ends with exit status 0.",
+    real: "A monochrome monitor shows no colours: the lines come out in one colour at two " +
+      "brightnesses, with the warning after the third line and the last three lines blinking.",
+  },
+  {
+    id: "mcga", label: "MCGA", machine: "mcga",
+    does: "Detects an MCGA (the PS/2 Model 25 and 30 adapter), which it does not switch: it " +
+      "prints the warning after the third line and ends with exit status 0.",
+    real: "The first three lines as on a VGA, the warning, and then three lines whose text " +
+      "blinks on green, blue and red backgrounds.",
+  },
+  {
+    id: "mda", label: "MDA (monochrome only)", machine: "mda",
+    does: "Finds no graphics-capable adapter: it prints \u201cBRIGHTBG:  No graphics adapter " +
+      "detected, gdriver = -2\u201d, writes no sample line, and ends with exit status 8.",
+    real: "That one line on the monochrome monitor, and nothing else.",
+  },
+];
+
+// The 16 colours of the PC text palette, in colour-number order.
+const PALETTE = [
+  ["black", 0x000000], ["blue", 0x0000AA], ["green", 0x00AA00], ["cyan", 0x00AAAA],
+  ["red", 0xAA0000], ["magenta", 0xAA00AA], ["brown", 0xAA5500], ["light grey", 0xAAAAAA],
+  ["dark grey", 0x555555], ["bright blue", 0x5555FF], ["bright green", 0x55FF55],
+  ["bright cyan", 0x55FFFF], ["bright red", 0xFF5555], ["bright magenta", 0xFF55FF],
+  ["yellow", 0xFFFF55], ["bright white", 0xFFFFFF],
+];
+
+const EMULATOR_DIR = "emulators/";
+const PROGRAM_FILE = "BRIGHTBG.COM";
+const COMMAND = "BRIGHTBG";
+const COMMAND_ECHO = "C:\\>" + COMMAND + "\r\n";  // the prompt "$P$G" in front of the command
+const STATUS_OPEN = "[exit status ";
+const STATUS_LINE = /\[exit status (\d+)\]\r\n/;
+const BLANK_LINE = "\r\n";                          // what "echo." writes
+const ERRORLEVEL_MAX = 255;
+const ERRORLEVELS_PER_LINE = 64;                   // keeps each autoexec line short
+const STALL_MS = 20000;    // a run takes about two seconds; no status by now means a stall
+const ATTEMPTS = 3;
+const SETTLE_MS = 400;   // frames still arriving after the status line
+const EXIT_WAIT_MS = 2000;  // how long an earlier emulator gets to shut down
+const TEXT_ROWS = 25;
+const TEXT_COLUMNS = 80;
+const SAMPLE_COLUMNS = 46;  // the shortest sample line; its cells all carry the background
+const SAMPLE_LINES = 6;
+
+// DOSBox-X configuration for one run. The autoexec echoes the command line through the prompt,
+// runs the program, and echoes its exit status. The shell has no %ERRORLEVEL%, so the status is
+// found by trying "if errorlevel N" for every N in ascending order; the last match is the status.
+function dosbox_conf(machine) {
+  const lines = [
+    "@echo off",
+    "prompt $P$G",
+    "mount c .",
+    "c:",
+    "cls",
+    "echo on",
+    COMMAND,
+    "@echo off",
+  ];
+  for (let low = 0; low <= ERRORLEVEL_MAX; low += ERRORLEVELS_PER_LINE) {
+    const levels = [];
+    for (let n = low; n < low + ERRORLEVELS_PER_LINE && n <= ERRORLEVEL_MAX; n++) levels.push(n);
+    lines.push("for %%n in (" + levels.join(" ") + ") do if errorlevel %%n set RC=%%n");
+  }
+  lines.push("echo.", "echo " + STATUS_OPEN + "%RC%]");
+  return [
+    "[sdl]", "autolock=false",
+    "[dosbox]", "machine=" + machine, "memsize=16",
+    "[cpu]", "cycles=auto",
+    "[autoexec]", ...lines, "",
+  ].join("\n");
+}
+
+// What the console stream says about the run: the program's standard output and exit status,
+// or null while the status line has not come yet.
+function parse_console(text) {
+  const start = text.indexOf(COMMAND_ECHO);
+  if (start < 0) return null;
+  const rest = text.slice(start + COMMAND_ECHO.length);
+  const status = STATUS_LINE.exec(rest);
+  if (!status) return null;
+  let stdout = rest.slice(0, status.index);
+  if (stdout.endsWith(BLANK_LINE)) stdout = stdout.slice(0, -BLANK_LINE.length);
+  return { stdout, status: Number(status[1]) };
+}
+
+// What the output says BRIGHTBG found, in words.
+function describe_detection(result) {
+  const fatal = /No graphics adapter detected, gdriver = (-?\d+)/.exec(result.stdout);
+  if (fatal) return "No graphics adapter (adapter code " + fatal[1] + ")";
+  if (result.stdout.includes("Warning:")) {
+    return "An adapter other than CGA, EGA or VGA, which it leaves as it is";
+  }
+  if (result.status === 0) return "A CGA, EGA or VGA, which it switched to bright backgrounds";
+  return "Unknown: the program ended with an unexpected status";
+}
+
+function nearest_colour(r, g, b) {
+  let best = 0;
+  let best_distance = Infinity;
+  PALETTE.forEach(([, rgb], index) => {
+    const dr = r - (rgb >> 16), dg = g - ((rgb >> 8) & 0xFF), db = b - (rgb & 0xFF);
+    const distance = dr * dr + dg * dg + db * db;
+    if (distance < best_distance) {
+      best = index;
+      best_distance = distance;
+    }
+  });
+  return best;
+}
+
+// The background colour of each text row that has one: the most frequent palette colour over
+// the cells that every sample line covers. Rows whose most frequent colour is black are left out.
+function coloured_rows(image) {
+  const cell_w = image.width / TEXT_COLUMNS, cell_h = image.height / TEXT_ROWS;
+  const rows = [];
+  for (let row = 0; row < TEXT_ROWS; row++) {
+    const counts = new Array(PALETTE.length).fill(0);
+    for (let y = Math.floor(row * cell_h); y < Math.floor((row + 1) * cell_h); y++) {
+      for (let x = 0; x < Math.floor(SAMPLE_COLUMNS * cell_w); x++) {
+        const i = (y * image.width + x) * 4;
+        counts[nearest_colour(image.data[i], image.data[i + 1], image.data[i + 2])]++;
+      }
+    }
+    const colour = counts.indexOf(Math.max(...counts));
+    if (colour !== 0) rows.push({ row, colour });
+  }
+  return rows;
+}
+
+function describe_backgrounds(image) {
+  const rows = coloured_rows(image);
+  if (rows.length === 0) return "No coloured background anywhere on the screen";
+  if (rows.length !== SAMPLE_LINES) {
+    return rows.length + " rows with a coloured background on the screen, not six sample lines";
+  }
+  return rows.slice(SAMPLE_LINES / 2).map(({ colour }) => PALETTE[colour][0]).join(", ");
+}
+
+const page = {
+  form: document.getElementById("controls"),
+  adapters: document.getElementById("adapters"),
+  run: document.getElementById("run"),
+  progress: document.getElementById("progress"),
+  note_does: document.getElementById("note-does"),
+  note_real: document.getElementById("note-real"),
+  canvas: document.getElementById("screen"),
+  machine: document.getElementById("result-machine"),
+  detected: document.getElementById("result-detected"),
+  stdout: document.getElementById("result-stdout"),
+  status: document.getElementById("result-status"),
+  backgrounds: document.getElementById("result-backgrounds"),
+};
+
+let current = null;    // the running emulator, ended before the next run
+let program = null;    // BRIGHTBG.COM, fetched once
+let busy = false;      // a run is starting or waiting for its exit status
+
+function chosen_adapter() {
+  const id = page.form.elements.adapter.value;
+  return ADAPTERS.find((adapter) => adapter.id === id);
+}
+
+function show_note() {
+  const adapter = chosen_adapter();
+  page.note_does.textContent = adapter.does;
+  page.note_real.textContent = adapter.real;
+}
+
+function set_state(state, message) {
+  document.documentElement.dataset.run = state;
+  page.progress.textContent = message;
+}
+
+function clear_results() {
+  for (const field of [page.machine, page.detected, page.stdout, page.status, page.backgrounds]) {
+    field.textContent = "–";
+  }
+}
+
+function draw(context, rgb, width, height) {
+  const image = context.createImageData(width, height);
+  for (let src = 0, dst = 0; src < width * height * 3; src += 3, dst += 4) {
+    image.data[dst] = rgb[src];
+    image.data[dst + 1] = rgb[src + 1];
+    image.data[dst + 2] = rgb[src + 2];
+    image.data[dst + 3] = 255;
+  }
+  context.putImageData(image, 0, 0);
+}
+
+function show_stdout(text) {
+  page.stdout.textContent = text.length === 0
+    ? "(nothing)"
+    : text.replace(/\r\n/g, "\n") + "\n(" + text.length +
+      " characters, CR LF line ends)";
+}
+
+async function stop_current() {
+  if (!current) return;
+  const previous = current;
+  current = null;
+  const exited = await Promise.race([previous.exit().then(() => true, () => false),
+    new Promise((resolve) => setTimeout(() => resolve(false), EXIT_WAIT_MS))]);
+  // A stalled emulator never answers the exit request, and only that answer ends its worker;
+  // the transport's own exit ends it directly.
+  if (!exited) previous.transport?.exit?.();
+}
+
+// Starts DOSBox-X with the program, draws its frames on the canvas, and settles with the run's
+// result, or with null when the emulator stalls before the exit status is echoed.
+async function attempt_run(adapter) {
+  // The emulator sends the whole ArrayBuffer behind `contents` and may take it over, so each
+  // run gets a copy of exactly the program's bytes.
+  const ci = await emulators.dosboxXWorker([
+    { dosboxConf: dosbox_conf(adapter.machine), jsdosConf: { version: emulators.version } },
+    { path: PROGRAM_FILE, contents: program.slice() },
+  ]);
+  current = ci;
+
+  const context = page.canvas.getContext("2d");
+  let pending = null;
+  const paint = () => {
+    if (pending && ci === current) {
+      if (page.canvas.width !== ci.width() || page.canvas.height !== ci.height()) {
+        page.canvas.width = ci.width();
+        page.canvas.height = ci.height();
+      }
+      draw(context, pending, ci.width(), ci.height());
+    }
+    pending = null;
+  };
+  ci.events().onFrame((rgb) => {
+    if (!rgb) return;
+    if (!pending) requestAnimationFrame(paint);
+    pending = rgb;
+  });
+
+  const result = await new Promise((resolve) => {
+    let console_text = "";
+    const timer = setTimeout(() => resolve(null), STALL_MS);
+    ci.events().onStdout((message) => {
+      console_text += message;
+      const parsed = parse_console(console_text);
+      if (parsed) {
+        clearTimeout(timer);
+        resolve(parsed);
+      }
+    });
+  });
+  if (result) {
+    await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
+    paint();
+  }
+  return result;
+}
+
+async function start_run(adapter) {
+  await stop_current();
+  clear_results();
+  if (!program) {
+    const response = await fetch(PROGRAM_FILE);
+    if (!response.ok) throw new Error(PROGRAM_FILE + ": HTTP " + response.status);
+    program = new Uint8Array(await response.arrayBuffer());
+  }
+  emulators.pathPrefix = EMULATOR_DIR;
+  page.machine.textContent = adapter.label + " (DOSBox-X machine=" + adapter.machine + ")";
+  page.canvas.setAttribute("aria-label", "The emulated " + adapter.label +
+    " screen while BRIGHTBG runs.");
+  // DOSBox-X now and then stops dead while it boots; a fresh machine gets past that.
+  for (let attempt = 1; attempt <= ATTEMPTS; attempt++) {
+    set_state("running", "Running BRIGHTBG on " + adapter.label +
+      (attempt > 1 ? " (the emulator stalled; attempt " + attempt + " of " + ATTEMPTS + ")" : "") +
+      "…");
+    const result = await attempt_run(adapter);
+    if (result) return result;
+    await stop_current();
+  }
+  throw new Error("the emulator stalled " + ATTEMPTS + " times without an exit status");
+}
+
+async function on_run(event) {
+  event.preventDefault();
+  if (busy) return;
+  busy = true;
+  // aria-disabled rather than disabled, so that the button keeps the keyboard focus.
+  page.run.setAttribute("aria-disabled", "true");
+  const adapter = chosen_adapter();
+  set_state("loading", "Starting DOSBox-X…");
+  try {
+    const result = await start_run(adapter);
+    page.detected.textContent = describe_detection(result);
+    show_stdout(result.stdout);
+    page.status.textContent = String(result.status);
+    const context = page.canvas.getContext("2d");
+    page.backgrounds.textContent = describe_backgrounds(
+      context.getImageData(0, 0, page.canvas.width, page.canvas.height));
+    page.canvas.setAttribute("aria-label", "The emulated " + adapter.label +
+      " screen after BRIGHTBG ended with exit status " + result.status + ".");
+    set_state("done", "Done on " + adapter.label + ": exit status " + result.status +
+      ". Pick another adapter to run it again.");
+  } catch (error) {
+    set_state("failed", "The run failed: " + error.message);
+  } finally {
+    busy = false;
+    page.run.removeAttribute("aria-disabled");
+    page.run.textContent = "Run again";
+  }
+}
+
+function build_choices() {
+  ADAPTERS.forEach((adapter, index) => {
+    const label = document.createElement("label");
+    const input = document.createElement("input");
+    input.type = "radio";
+    input.name = "adapter";
+    input.value = adapter.id;
+    input.checked = index === 0;
+    input.addEventListener("change", show_note);
+    label.append(input, " " + adapter.label);
+    page.adapters.append(label);
+  });
+  show_note();
+}
+
+build_choices();
+page.form.addEventListener("submit", on_run);
+set_state("idle", "Pick an adapter and press Run.");
