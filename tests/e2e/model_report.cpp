@@ -2,7 +2,7 @@
 // format, so that the runner can compare the model with the emulator line by line.
 //
 // Usage: e2e_model ADAPTER MODE ROWS ROW COL RUNS STDOUT
-//   ADAPTER  vga, ega, cga or hercules
+//   ADAPTER  vga, ega, ega64k, ega200, ega_mono, mcga, cga, hercules, mda or pc3270
 //   STDOUT   con (the console), file (a redirection) or nul (the null device)
 #include <cstdio>
 #include <cstdlib>
@@ -19,17 +19,17 @@ struct adapter_name {
 };
 
 const adapter_name ADAPTERS[] = {
-    {"vga", sim_adapter::vga},
-    {"ega", sim_adapter::ega},
-    {"cga", sim_adapter::cga},
-    {"hercules", sim_adapter::hercules},
+    {"vga", sim_adapter::vga},           {"ega", sim_adapter::ega},
+    {"ega64k", sim_adapter::ega64k},     {"ega200", sim_adapter::ega200},
+    {"ega_mono", sim_adapter::ega_mono}, {"mcga", sim_adapter::mcga},
+    {"cga", sim_adapter::cga},           {"hercules", sim_adapter::hercules},
+    {"mda", sim_adapter::mda},           {"pc3270", sim_adapter::pc3270},
 };
 
 const int ARG_COUNT = 8;
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: e2e_model vga|ega|cga|hercules MODE ROWS ROW COL RUNS con|file|nul\n");
+  std::fprintf(stderr, "usage: e2e_model ADAPTER MODE ROWS ROW COL RUNS con|file|nul\n");
   return 2;
 }
 
