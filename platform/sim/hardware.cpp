@@ -21,11 +21,10 @@ void video_bios(const video_regs* in, video_regs* out) {
   bool blink_service = r.ax == (VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY);
   if (blink_service && sim_ega_class()) {
     m.blink = r.bx & 1;
-    // A VGA BIOS keeps its copy of the CGA-style mode control value in step; an EGA BIOS not.
-    if (m.setup.adapter == sim_adapter::vga) {
-      m.bda[BDA_CRT_MODE_SET] &= ~CGA_MODE_BLINK;
-      if (m.blink) m.bda[BDA_CRT_MODE_SET] |= CGA_MODE_BLINK;
-    }
+    // The BIOS keeps its copy of the CGA-style mode control value in step: before the VGA,
+    // bit 5 there is the only record of the blink state.
+    m.bda[BDA_CRT_MODE_SET] &= ~CGA_MODE_BLINK;
+    if (m.blink) m.bda[BDA_CRT_MODE_SET] |= CGA_MODE_BLINK;
   }
   r.cflag = 0;
   *out = r;

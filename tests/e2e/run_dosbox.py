@@ -89,7 +89,8 @@ MACHINE_SIGNATURE = {
 
 LIMIT_EGA_BLINK = ("DOSBox 0.74 ignores int 10h AX=1003h on machine=ega (its handler reads a port "
                    "the EGA lacks; the real EGA BIOS has the function): the switch is proven by "
-                   "the call log, not by pixels")
+                   "the call log, not by pixels, and 0040:0065h keeps its blink bit, so it is "
+                   "not compared")
 LIMIT_EGA_AC = "the EGA attribute controller is write-only: its mode register is not compared"
 LIMIT_CGA_40_COLUMNS = ("DOSBox's CGA keeps drawing 40 columns whatever bit 0 of 3D8h says, so "
                         "the picture cannot tell 08h from 09h at the port: 0040:0065h = 08h and "
@@ -287,6 +288,8 @@ def differential(case, emu, model, stdout_bytes):
     for key, what, shown in (("mode", "video mode", "%02Xh"), ("cols", "columns", "%d"),
                              ("rows", "rows", "%d"), ("cursor", "cursor row, column", "%s"),
                              ("crtmode", "0040:0065h", "%02Xh")):
+        if key == "crtmode" and LIMIT_EGA_BLINK in case.limits:
+            continue
         if emu.get(key) != model.get(key):
             fails.append(("%s " + shown + ", model " + shown) % (
                 what, emu.get(key), model.get(key)))

@@ -32,24 +32,25 @@ struct run_case {
   std::vector<sim_port_write> ports;
   std::vector<bios_call> bios;
   bool warning;
-  bool bright;  // attribute bit 7 is background intensity on the samples' screen afterwards
+  bool bright;           // attribute bit 7 is background intensity on the samples' screen after
+  uint8_t crt_mode_set;  // the BIOS copy of the mode control value at 0040:0065h after
 };
 
 const std::vector<bios_call> BLINK_OFF = {{0x1003, 0x0000}};
 
 // clang-format off
 const run_case RUN_CASES[] = {
-  // name          adapter                 mode  ports            bios       warn   bright
-  {"vga",          {sim_adapter::vga},      {},               BLINK_OFF, false, true},
-  {"ega",          {sim_adapter::ega},      {},               BLINK_OFF, false, true},
-  {"cga",          {sim_adapter::cga},      {{0x3D8, 0x09}},  {},        false, true},
-  {"vga_mode_7",   {sim_adapter::vga, 7},   {},               {},        true,  false},
-  {"ega_mono",     {sim_adapter::ega_mono, 7}, {},            {},        true,  false},
-  {"ega_64k",      {sim_adapter::ega64k},   {},               {},        true,  false},
-  {"ega_200_line", {sim_adapter::ega200},   {},               {},        true,  false},
-  {"mcga",         {sim_adapter::mcga},     {},               {},        true,  false},
-  {"hercules",     {sim_adapter::hercules, 7}, {},            {},        true,  false},
-  {"pc3270",       {sim_adapter::pc3270},   {},               {},        true,  false},
+  // name          adapter                    ports            bios       warn   bright 0065h
+  {"vga",          {sim_adapter::vga},        {},              BLINK_OFF, false, true,  0x09},
+  {"ega",          {sim_adapter::ega},        {},              BLINK_OFF, false, true,  0x09},
+  {"cga",          {sim_adapter::cga},        {{0x3D8, 0x09}}, {},        false, true,  0x09},
+  {"vga_mode_7",   {sim_adapter::vga, 7},     {},              {},        true,  false, 0x29},
+  {"ega_mono",     {sim_adapter::ega_mono, 7}, {},             {},        true,  false, 0x29},
+  {"ega_64k",      {sim_adapter::ega64k},     {},              {},        true,  false, 0x29},
+  {"ega_200_line", {sim_adapter::ega200},     {},              {},        true,  false, 0x29},
+  {"mcga",         {sim_adapter::mcga},       {},              {},        true,  false, 0x29},
+  {"hercules",     {sim_adapter::hercules, 7}, {},             {},        true,  false, 0x29},
+  {"pc3270",       {sim_adapter::pc3270},     {},              {},        true,  false, 0x29},
 };
 // clang-format on
 
@@ -64,6 +65,7 @@ TEST_P(RunTest, ShowsSixLinesAroundTheSwitch) {
   EXPECT_EQ(m.port_writes, c.ports);
   EXPECT_EQ(bios_calls(m), c.bios);
   EXPECT_EQ(m.blink, !c.bright);
+  EXPECT_EQ(m.bda[BDA_CRT_MODE_SET], c.crt_mode_set);
   EXPECT_EQ(m.stdout_bytes, c.warning ? WARNING : "");
 
   // The warning takes the row below line 3 and leaves the cursor on the next, which line 4's
