@@ -26,6 +26,7 @@ test: all
 	@tools/make-package >/dev/null
 	@tests/package/check_package.py
 	@tests/web/run
+	@tests/e2e/dosboxx/run
 
 # MACHINE=cga|ega|tandy|hercules|vgaonly picks the emulated adapter.
 demo: all
