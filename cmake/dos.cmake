@@ -6,9 +6,9 @@ add_compile_options(-Wall -Wextra -Werror)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
 set(COM_DIR ${CMAKE_SOURCE_DIR}/build)
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "ld -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections --fatal-warnings --no-warn-rwx-segments -Map=${COM_DIR}/BRIGHTBG.map <OBJECTS> -o <TARGET>")
+    "ld -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections --fatal-warnings --no-warn-rwx-segments -Map=<TARGET>.map <OBJECTS> -o <TARGET>")
 
-add_executable(brightbg.elf
+set(DOS_SOURCES
   platform/dos/start.S
   ${PROGRAM_SOURCES}
   platform/dos/layout.cpp
@@ -16,14 +16,24 @@ add_executable(brightbg.elf
   platform/dos/stdout.S
   platform/dos/hardware.S
   platform/dos/probes.S)
-target_include_directories(brightbg.elf PRIVATE ${CMAKE_SOURCE_DIR})
-set_target_properties(brightbg.elf PROPERTIES LINK_DEPENDS ${DOS_LINKER_SCRIPT})
 
+# Links the sources given after TARGET and COM into an ELF file TARGET and the flat image COM.
+function(dos_com target com)
+  add_executable(${target} ${ARGN})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${DOS_LINKER_SCRIPT})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND objcopy -O binary $<TARGET_FILE:${target}> ${com}
+    VERBATIM)
+endfunction()
+
+dos_com(brightbg.elf ${COM_DIR}/BRIGHTBG.COM ${DOS_SOURCES})
 add_custom_command(TARGET brightbg.elf POST_BUILD
-  COMMAND objcopy -O binary $<TARGET_FILE:brightbg.elf> ${COM_DIR}/BRIGHTBG.COM
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:brightbg.elf>.map ${COM_DIR}/BRIGHTBG.map
   COMMAND objdump -D -b binary -mi386 -Mi8086 --adjust-vma=0x100 ${COM_DIR}/BRIGHTBG.COM
           > ${COM_DIR}/BRIGHTBG.dis
   VERBATIM)
 
 # DOS programs of the emulator tests, built with the same toolchain.
 include(${CMAKE_SOURCE_DIR}/tests/e2e/harness.cmake OPTIONAL)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/dosboxx/controls.cmake OPTIONAL)
