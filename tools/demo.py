@@ -59,7 +59,8 @@ def windowed(machine, folder):
 def headless(machine, folder, picture):
     """Runs the harness (blank screen, program, report, hold) under Xvfb; returns the report."""
     conf = os.path.join(folder, "dosbox.conf")
-    command = "HARNESS.COM %d 25 0 0 1 0 1 1" % start_mode(machine)
+    command = emu.harness_command(emu.Case("demo", machine, 0, mode=start_mode(machine)),
+                                  hold=True, blank=True)
     with open(conf, "w") as f:
         f.write(emu.DOSBOX_CONF.format(machine=machine, folder=folder, command=command))
     emu.XVFB_DISPLAYS = DEMO_DISPLAYS

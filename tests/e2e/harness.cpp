@@ -1,7 +1,7 @@
 // The emulator-test harness: sets up a start state, runs BRIGHTBG.COM under an int 10h recorder,
 // and writes what the PC looks like afterwards to REPORT.TXT.
 //
-// Command line (decimal numbers): mode rows row col runs drop_blink hold [blank]
+// Command line (decimal numbers): mode rows row col runs drop_blink hold [blank [arguments]]
 //   mode        BIOS video mode to set (int 10h AH=00h)
 //   rows        25, or 43/50 for an EGA or VGA in mode 3 (8x8 font)
 //   row col     hardware cursor to place before the first run
@@ -9,6 +9,7 @@
 //   drop_blink  1: swallow int 10h AX=1003h, so the switch never happens (the control case)
 //   hold        1: stay resident after the report, showing the screen until the process is killed
 //   blank       1: start from a blank screen instead of the pattern, for showing to people
+//   arguments   1: give the program a command tail, which it must ignore
 #include <stdint.h>
 
 extern "C" {
@@ -16,6 +17,7 @@ extern "C" {
 extern volatile uint8_t hook_logging;
 extern volatile uint8_t hook_drop_blink;
 extern volatile uint16_t hook_count;
+extern volatile uint8_t exec_arguments;
 extern volatile uint16_t hook_log[];
 void hook_install();
 void hook_remove();
@@ -138,6 +140,7 @@ enum arg : uint8_t {
   ARG_DROP_BLINK,
   ARG_HOLD,
   ARG_BLANK,
+  ARG_ARGUMENTS,
   ARG_COUNT
 };
 static uint16_t args[ARG_COUNT];
@@ -249,6 +252,7 @@ void harness_main() {
   hook_drop_blink = args[ARG_DROP_BLINK];
   const bool hold = args[ARG_HOLD];
   const bool blank = args[ARG_BLANK];
+  exec_arguments = args[ARG_ARGUMENTS];
 
   dos(DOS_RESIZE << 8, HARNESS_PARAGRAPHS);
 

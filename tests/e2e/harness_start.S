@@ -76,7 +76,8 @@ hook_remove:
         pop     %ds
         retl
 
-/* Runs child_path with an empty command tail and the harness's environment. DOS 2 keeps no
+/* Runs child_path with the harness's environment and an empty command tail, or some arguments
+   when exec_arguments is set (the program must ignore them). DOS 2 keeps no
    register but CS:IP across EXEC, so SS:ESP and the segment registers are put back from CS.
    Returns 0, or the DOS error code when the program could not be run. */
         .globl  exec_child
@@ -87,7 +88,11 @@ exec_child:
         pushl   %ebp
         push    %ds
         push    %es
-        mov     %cs, exec_tail_segment
+        movw    $empty_tail, exec_tail_offset
+        cmpb    $0, exec_arguments
+        je      1f
+        movw    $arguments_tail, exec_tail_offset
+1:      mov     %cs, exec_tail_segment
         mov     %cs, exec_fcb1_segment
         mov     %cs, exec_fcb2_segment
         mov     %ss, %cs:saved_ss
@@ -117,8 +122,14 @@ child_path:
         .asciz  "BRIGHTBG.COM"
 empty_tail:
         .byte   0, 0x0D                 /* length 0, then the terminating CR */
+arguments_tail:
+        .byte   arguments_end - arguments_tail - 1
+        .ascii  " /? /X VGA 80 43"
+arguments_end:
+        .byte   0x0D
 exec_block:
         .word   0                       /* environment: a copy of the harness's */
+exec_tail_offset:
         .word   empty_tail
 exec_tail_segment:
         .word   0
@@ -130,7 +141,7 @@ exec_fcb2_segment:
         .word   0
 
         .bss
-        .globl  hook_logging, hook_drop_blink, hook_count, hook_log
+        .globl  hook_logging, hook_drop_blink, hook_count, hook_log, exec_arguments
 hook_previous:
         .skip   4
 saved_ss:
@@ -144,6 +155,8 @@ hook_drop_blink:
         .skip   1
 hook_count:
         .skip   2
+exec_arguments:
+        .skip   1
 hook_log:
         .skip   HOOK_LOG_MAX * 4
 

@@ -113,6 +113,7 @@ class Case:
     runs: int = 1
     picture: bool = False  # screenshot: lines 1-3 on dark, 4-6 on bright backgrounds
     control: bool = False  # the harness swallows the switch: the picture check must fail
+    arguments: bool = False  # the program gets a command tail, which must change nothing
     limits: list = field(default_factory=list)  # known emulator limits, and what they waive
 
     @property
@@ -149,6 +150,7 @@ CASES = [
     Case("hercules_stdout_file", "hercules", 7, mode=7, out="file"),
     Case("vga_mode_7_stdout_nul", "vgaonly", 5, mode=7, out="nul"),
     Case("vga_twice", "vgaonly", 9, runs=2),
+    Case("vga_with_arguments", "vgaonly", 9, arguments=True),
     Case("cga_twice", "cga", 1, runs=2),
     Case("control_vga_no_switch", "vgaonly", 9, picture=True, control=True),
 ]
@@ -204,6 +206,14 @@ exit
 """
 
 REDIRECT = {"con": "", "file": " > OUT.TXT", "nul": " > NUL"}
+
+
+def harness_command(case, hold, blank=False):
+    """The autoexec line that runs the case under the harness (see harness.cpp for the order);
+    with hold the harness keeps the screen for a picture after its report."""
+    return "HARNESS.COM %d %d %d %d %d %d %d %d %d%s" % (
+        case.mode, case.rows, case.row, case.col, case.runs, int(case.control), int(hold),
+        int(blank), int(case.arguments), REDIRECT[case.out])
 
 
 # Reports: the harness's REPORT.TXT and the model's output share one line format.
@@ -476,9 +486,7 @@ def run_case(case, displays):
 def run_in(case, folder, displays):
     shutil.copy(PROGRAM, os.path.join(folder, "BRIGHTBG.COM"))
     shutil.copy(HARNESS, os.path.join(folder, "HARNESS.COM"))
-    command = "HARNESS.COM %d %d %d %d %d %d %d%s" % (
-        case.mode, case.rows, case.row, case.col, case.runs, int(case.control),
-        int(case.picture), REDIRECT[case.out])
+    command = harness_command(case, hold=case.picture)
     conf = os.path.join(folder, "dosbox.conf")
     with open(conf, "w") as f:
         f.write(DOSBOX_CONF.format(machine=case.machine, folder=folder, command=command))
@@ -586,6 +594,8 @@ def summary(case, emu):
         parts.append("stdout %s" % case.out)
     if case.runs > 1:
         parts.append("%d runs" % case.runs)
+    if case.arguments:
+        parts.append("with arguments")
     if emu and emu["runs"]:
         parts.append("int 10h calls " + "/".join(
             str(r["calls"]) for _, r in sorted(emu["runs"].items())))

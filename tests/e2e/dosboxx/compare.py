@@ -56,10 +56,7 @@ def signature(machine):
 def plan(entry):
     case = emulated_case(entry)
     # The harness's command line; no hold: the session reads the files once DOS is back.
-    command = "HARNESS.COM %d %d %d %d %d %d 0%s" % (
-        case.mode, case.rows, case.row, case.col, case.runs, int(case.control),
-        dosbox.REDIRECT[case.out])
-    return {"machine": case.machine, "autoexec": [command]}
+    return {"machine": case.machine, "autoexec": [dosbox.harness_command(case, hold=False)]}
 
 
 def model_report(entry, case):
