@@ -72,6 +72,9 @@ const ERRORLEVEL_MAX = 255;
 const ERRORLEVELS_PER_LINE = 64;                   // keeps each autoexec line short
 const STALL_MS = 20000;    // a run takes about two seconds; no status by now means a stall
 const ATTEMPTS = 3;
+// How a crash of the emulator's WebAssembly code reaches the page: an error message from its
+// worker. DOSBox-X now and then traps this way at start-up, whatever the program.
+const EMULATOR_CRASH = /RuntimeError/;
 const SETTLE_MS = 400;   // frames still arriving after the status line
 const EXIT_WAIT_MS = 2000;  // how long an earlier emulator gets to shut down
 const TEXT_ROWS = 25;
@@ -244,7 +247,7 @@ async function stop_current() {
 }
 
 // Starts DOSBox-X with the program, draws its frames on the canvas, and settles with the run's
-// result, or with null when the emulator stalls before the exit status is echoed.
+// result, or with null when the emulator stalls or crashes before the exit status is echoed.
 async function attempt_run(adapter) {
   // The emulator sends the whole ArrayBuffer behind `contents` and may take it over, so each
   // run gets a copy of exactly the program's bytes.
@@ -275,6 +278,12 @@ async function attempt_run(adapter) {
   const result = await new Promise((resolve) => {
     let console_text = "";
     const timer = setTimeout(() => resolve(null), STALL_MS);
+    ci.events().onMessage((type, ...details) => {
+      if (type === "error" && details.some((d) => EMULATOR_CRASH.test(String(d)))) {
+        clearTimeout(timer);
+        resolve(null);
+      }
+    });
     ci.events().onStdout((message) => {
       console_text += message;
       const parsed = parse_console(console_text);
@@ -306,13 +315,15 @@ async function start_run(adapter) {
   // DOSBox-X now and then stops dead while it boots; a fresh machine gets past that.
   for (let attempt = 1; attempt <= ATTEMPTS; attempt++) {
     set_state("running", "Running BRIGHTBG on " + adapter.label +
-      (attempt > 1 ? " (the emulator stalled; attempt " + attempt + " of " + ATTEMPTS + ")" : "") +
+      (attempt > 1 ? " (the emulator stalled or crashed; attempt " + attempt + " of " + ATTEMPTS +
+        ")" : "") +
       "…");
     const result = await attempt_run(adapter);
     if (result) return result;
     await stop_current();
   }
-  throw new Error("the emulator stalled " + ATTEMPTS + " times without an exit status");
+  throw new Error("the emulator stalled or crashed " + ATTEMPTS +
+    " times without an exit status");
 }
 
 async function on_run(event) {

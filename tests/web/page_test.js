@@ -10,6 +10,8 @@ const ROOT = path.resolve(__dirname, "..", "..");
 const SITE = path.join(ROOT, "build", "web");
 const SHOTS = path.join(ROOT, "build", "web-test");
 const CASE_TIMEOUT_MS = 120000;
+// What the page sees of a trap in DOSBox-X's WebAssembly code.
+const EMULATOR_CRASHES = ["unreachable", "null function or function signature mismatch"];
 
 const FATAL = "BRIGHTBG:  No graphics adapter detected, gdriver = -2";
 const WARNING = "Warning:  Graphics adapter must be CGA, EGA, or VGA for intense background";
@@ -149,7 +151,13 @@ async function run_case(browser, base, test) {
     foreign.push(url.href);
     return route.abort();
   });
-  page.on("pageerror", (error) => problems.push("page error: " + error.message));
+  // DOSBox-X's WebAssembly now and then traps at start-up; the page starts a fresh emulator
+  // then, so such a crash is only reported, as long as the run still comes out right.
+  const crashes = [];
+  page.on("pageerror", (error) => {
+    if (EMULATOR_CRASHES.includes(error.message)) crashes.push(error.message);
+    else problems.push("page error: " + error.message);
+  });
   const downloads = [];
   page.on("requestfinished", (request) => {
     downloads.push(request.sizes().then((sizes) => sizes.responseBodySize, () => 0));
@@ -207,7 +215,7 @@ async function run_case(browser, base, test) {
     await context.close();
   }
   const bytes = (await Promise.all(downloads)).reduce((sum, size) => sum + size, 0);
-  return { problems, bytes };
+  return { problems, bytes, crashes };
 }
 
 async function main() {
@@ -235,14 +243,16 @@ async function main() {
   let passed = 0, failed = 0;
   try {
     for (const test of CASES) {
-      const { problems, bytes } = await run_case(browser, base, test);
+      const { problems, bytes, crashes } = await run_case(browser, base, test);
+      const retried = crashes.length ? `; the emulator crashed (${crashes.join(", ")}) and ` +
+        "the page started it again" : "";
       if (problems.length === 0) {
         passed++;
         console.log(`PASS ${test.name} (${test.via}, ${test.width} px wide; ` +
-          `the page downloaded ${bytes} bytes)`);
+          `the page downloaded ${bytes} bytes${retried})`);
       } else {
         failed++;
-        console.log(`FAIL ${test.name}: ${problems.join("; ")}`);
+        console.log(`FAIL ${test.name}: ${problems.join("; ")}${retried}`);
       }
     }
   } finally {
