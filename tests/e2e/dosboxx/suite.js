@@ -13,7 +13,12 @@ const BUILD = path.join(ROOT, "build");
 const WORK = path.join(BUILD, "dosboxx/runs");
 const FAILED = path.join(BUILD, "dosboxx/failed");  // screenshots of failed cases
 const LIMIT_MS = Number(process.env.DOSBOXX_LIMIT_MS || 10000);  // per run, wall clock
-const CRASH = "RuntimeError: null function or function signature mismatch";
+// The emulator's own crashes, which say nothing about the program: the first comes now and then
+// in DOS's file close at exit after a redirection, the second was seen at start-up in a browser.
+const CRASHES = [
+  "RuntimeError: null function or function signature mismatch",
+  "RuntimeError: unreachable",
+];
 const RETRIES = 2;
 const STATUS_PROBES = 10;  // "if errorlevel 0..10" lines; 10 reads as "10 or more"
 
@@ -110,7 +115,11 @@ function session(c, attempt) {
 }
 
 function isKnownCrash(result) {
-  return result.outcome === "crash" && `${result.error}\n${result.log}`.includes(CRASH);
+  return result.outcome === "crash" && crashOf(result) !== undefined;
+}
+
+function crashOf(result) {
+  return CRASHES.find((crash) => `${result.error}\n${result.log}`.includes(crash));
 }
 
 function fileText(result, name) {
@@ -223,7 +232,7 @@ async function runCase(c) {
     for (let attempt = 1; ; attempt++) {
       result = await session(c, attempt);
       if (!isKnownCrash(result) || attempt > RETRIES) break;
-      console.log(`RETRY ${c.name}: attempt ${attempt} died with "${CRASH}"`);
+      console.log(`RETRY ${c.name}: attempt ${attempt} died with "${crashOf(result)}"`);
     }
     failures = check(c, result);
   } catch (error) {
