@@ -28,16 +28,7 @@ EXIT_NEEDS_386 = 1
 
 
 def need_packages(names):
-    missing = [n for n in names if subprocess.run(
-        ["dpkg-query", "-W", "-f=${Status}", n], capture_output=True, text=True
-    ).stdout.find("ok installed") < 0]
-    if not missing:
-        return
-    print("installing: " + " ".join(missing), flush=True)
-    sudo = [] if os.geteuid() == 0 else ["sudo"]
-    subprocess.run(sudo + ["apt-get", "update", "-q"], check=True)
-    subprocess.run(sudo + ["apt-get", "install", "-y", "-q", "--no-install-recommends"] + missing,
-                   check=True, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+    subprocess.run([os.path.join(ROOT, "tools", "install-deps")] + list(names), check=True)
 
 
 def start_mode(machine):
