@@ -3,10 +3,28 @@
 enable_language(ASM)
 add_compile_options(-Wall -Wextra -Werror)
 
+# Code generation for the C++ side, also handed to the link, where link-time optimisation
+# compiles the whole program again. Each flag was kept because it made BRIGHTBG.COM smaller:
+# -mregparm=3 passes arguments in registers; -fno-expensive-optimizations and the other -fno-
+# flags stop transformations that trade bytes for speed; -ffat-lto-objects keeps ordinary code
+# in the objects too, so that the test programs can still be linked by plain ld.
+set(DOS_CXX_FLAGS
+  -m16 -march=i386 -ffreestanding -fno-pie -fno-exceptions -fno-rtti
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections -fdata-sections
+  -fno-threadsafe-statics -Oz --param=min-pagesize=0
+  -mregparm=3 -mpreferred-stack-boundary=2
+  -fomit-frame-pointer -fno-tree-ch -malign-data=abi
+  -flto -ffat-lto-objects -fno-expensive-optimizations -fno-ipa-sra -fno-tree-coalesce-vars
+  -fno-ivopts -freorder-blocks-algorithm=simple -fno-ssa-phiopt)
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${DOS_CXX_FLAGS}>"
+                    "$<$<COMPILE_LANGUAGE:ASM>:-m16;-I${CMAKE_SOURCE_DIR}>")
+string(REPLACE ";" " " DOS_LINK_FLAGS "${DOS_CXX_FLAGS}")
+
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
 set(COM_DIR ${CMAKE_SOURCE_DIR}/build)
+# Linked through the compiler driver, so that link-time optimisation sees the whole program.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "ld -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections --fatal-warnings --no-warn-rwx-segments -Map=<TARGET>.map <OBJECTS> -o <TARGET>")
+    "<CMAKE_CXX_COMPILER> ${DOS_LINK_FLAGS} -nostdlib -nostartfiles -static -Wl,-m,elf_i386 -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,--fatal-warnings -Wl,--no-warn-rwx-segments -Wl,-Map=<TARGET>.map <OBJECTS> -o <TARGET>")
 
 set(DOS_SOURCES
   platform/dos/start.S
