@@ -26,18 +26,32 @@ set(COM_DIR ${CMAKE_SOURCE_DIR}/build)
 set(CMAKE_CXX_LINK_EXECUTABLE
     "<CMAKE_CXX_COMPILER> ${DOS_LINK_FLAGS} -nostdlib -nostartfiles -static -Wl,-m,elf_i386 -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,--fatal-warnings -Wl,--no-warn-rwx-segments -Wl,-Map=<TARGET>.map <OBJECTS> -o <TARGET>")
 
-set(DOS_SOURCES
+set(DOS_ASM_SOURCES
   platform/dos/start.S
-  ${PROGRAM_SOURCES}
-  platform/dos/layout.cpp
   platform/dos/console.S
   platform/dos/stdout.S
   platform/dos/hardware.S
   platform/dos/probes.S)
+set(DOS_SOURCES ${DOS_ASM_SOURCES} ${PROGRAM_SOURCES})
+
+# The offsets at which the assembly routines address the C++ structures, generated from them.
+set(ASM_OFFSETS_DIR ${CMAKE_BINARY_DIR}/generated)
+set(ASM_OFFSETS ${ASM_OFFSETS_DIR}/asm_offsets.h)
+add_custom_command(OUTPUT ${ASM_OFFSETS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ASM_OFFSETS_DIR}
+  COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -m16 -ffreestanding -S -I${CMAKE_SOURCE_DIR}
+          ${CMAKE_SOURCE_DIR}/platform/dos/asm_offsets.cpp -o ${ASM_OFFSETS_DIR}/asm_offsets.s
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/asm-offsets ${ASM_OFFSETS_DIR}/asm_offsets.s ${ASM_OFFSETS}
+  DEPENDS platform/dos/asm_offsets.cpp platform/detect/classify.hpp platform/platform.hpp
+          tools/asm-offsets
+  VERBATIM)
+add_custom_target(asm_offsets DEPENDS ${ASM_OFFSETS})
+include_directories(${ASM_OFFSETS_DIR})
 
 # Links the sources given after TARGET and COM into an ELF file TARGET and the flat image COM.
 function(dos_com target com)
   add_executable(${target} ${ARGN})
+  add_dependencies(${target} asm_offsets)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES LINK_DEPENDS ${DOS_LINKER_SCRIPT})
   add_custom_command(TARGET ${target} POST_BUILD

@@ -6,9 +6,7 @@
 static const char WARNING[] =
     "\nWarning:  Graphics adapter must be CGA, EGA, or VGA for intense background\n";
 
-const uint8_t CGA_LAST_TEXT_MODE = 3;  // BIOS modes 0-3 are the CGA's 40- and 80-column text
-
-bool cga_text_mode(uint8_t mode) { return mode <= CGA_LAST_TEXT_MODE; }
+bool cga_text_mode(uint8_t mode) { return mode <= BIOS_MODE_CGA_LAST_TEXT; }
 
 uint8_t cga_mode_control_value(uint8_t mode, uint8_t bios_copy) {
   if (cga_text_mode(mode)) return bios_copy & ~CGA_MODE_BLINK;

@@ -4,14 +4,11 @@
 #include <stdint.h>
 
 #include "display/adapter.hpp"
+#include "platform/pc.h"
 
-const uint16_t CGA_MODE_CONTROL_PORT = 0x3D8;    // CGA mode control register, write-only
-const uint8_t CGA_MODE_TEXT80_INTENSITY = 0x09;  // 80-column colour text, video on, blink off
-const uint8_t CGA_MODE_BLINK = 0x20;             // mode control bit 5: attribute bit 7 blinks
-
-const uint8_t VIDEO_SET_PALETTE = 0x10;         // int 10h AH: palette and attribute functions
-const uint8_t VIDEO_BLINK_OR_INTENSITY = 0x03;  // AL: bit 7 blinks (BL=1) or is intensity (BL=0)
-const uint8_t VIDEO_INTENSITY = 0x00;
+// The CGA mode control value (CGA_MODE_CONTROL_PORT) for 80-column colour text, video on,
+// blink off.
+const uint8_t CGA_MODE_TEXT80_INTENSITY = 0x09;
 
 enum intensity_method : uint8_t {
   INTENSITY_CGA_PORT,    // write the CGA mode control register

@@ -4,11 +4,7 @@
 
 #include <stdint.h>
 
-// BIOS data area offsets in segment 0040h.
-const uint16_t BDA_VIDEO_MODE = 0x49;       // current BIOS video mode
-const uint16_t BDA_SCREEN_COLUMNS = 0x4A;   // text columns (word; the low byte is used)
-const uint16_t BDA_CRT_MODE_SET = 0x65;     // BIOS copy of the CGA mode control register
-const uint16_t BDA_SCREEN_LAST_ROW = 0x84;  // EGA/VGA: text rows minus one
+#include "platform/pc.h"
 
 // The operations have C linkage, so that a target may supply them in assembly.
 extern "C" {

@@ -1,18 +1,10 @@
 /* I/O port output, the video BIOS interrupt and the BIOS data area on a real PC. */
 #include "platform/dos/abi.inc"
+#include "platform/pc.h"
+#include "asm_offsets.h"
 
-BDA_SEGMENT = 0x40      /* BIOS data area */
 FLAGS_CARRY = 0x0001
-
-/* video_regs, as platform.hpp lays it out */
-REGS_AX = 0
-REGS_BX = 2
-REGS_CX = 4
-REGS_DX = 6
-REGS_SI = 8
-REGS_DI = 10
-REGS_CFLAG = 12
-REGS_FLAGS = 14
+REGS_WORDS = 8          /* video_regs: AX, BX, CX, DX, SI, DI, the carry word, the flags */
 
 /* void port_write(uint16_t port, uint8_t value) */
         routine port_write
@@ -24,46 +16,61 @@ REGS_FLAGS = 14
         routine video_bios
         pushal                  /* BP too: some old BIOSes lose it across int 10h */
         push    %dx             /* out */
-        mov     %ax, %si
-        mov     REGS_AX(%si), %ax
-        mov     REGS_BX(%si), %bx
-        mov     REGS_CX(%si), %cx
-        mov     REGS_DX(%si), %dx
-        mov     REGS_DI(%si), %di
-        mov     REGS_SI(%si), %si
+        xchg    %ax, %si
+        lodsw                   /* the block in order: AX, BX, CX, DX, SI, DI */
+        push    %ax
+        lodsw
+        xchg    %ax, %bx
+        lodsw
+        xchg    %ax, %cx
+        lodsw
+        xchg    %ax, %dx
+        lodsw
+        push    %ax
+        lodsw
+        xchg    %ax, %di
+        pop     %si
+        pop     %ax
         int     $0x10
-        pushf
+        /* Pushed in reverse block order, the registers lie on the stack as the block does. */
+        pushf                   /* the flags */
+        pushf                   /* the carry word, once masked */
+        push    %di
         push    %si
-        mov     %sp, %bp
-        mov     4(%bp), %si     /* out, below the flags and SI just pushed */
-        pop     REGS_SI(%si)
-        pop     REGS_FLAGS(%si)
-        pop     %bp             /* out, again */
-        mov     %ax, REGS_AX(%si)
-        mov     %bx, REGS_BX(%si)
-        mov     %cx, REGS_CX(%si)
-        mov     %dx, REGS_DX(%si)
-        mov     %di, REGS_DI(%si)
-        mov     REGS_FLAGS(%si), %ax
-        and     $FLAGS_CARRY, %ax
-        mov     %ax, REGS_CFLAG(%si)
+        push    %dx
+        push    %cx
+        push    %bx
+        push    %ax
+        mov     %sp, %si
+        andw    $FLAGS_CARRY, REGS_CFLAG(%si)
+        mov     2 * REGS_WORDS(%si), %di        /* out, pushed first */
+        mov     $REGS_WORDS, %cx
+        push    %ds             /* the BIOS may hand back another ES; the block is in DS */
+        pop     %es
+        rep movsw
+        mov     %si, %sp        /* the block copied: SI is at out */
+        pop     %ax
         popal
         retl
 
 /* uint8_t bda_peek(uint16_t offset) */
         routine bda_peek
-        movzwl  %ax, %eax
+        push    %bx
+        xchg    %ax, %bx
         push    $BDA_SEGMENT
         pop     %fs
-        movb    %fs:(%eax), %al
+        mov     %fs:(%bx), %al
+        pop     %bx
         retl
 
 /* void bda_poke(uint16_t offset, uint8_t value) */
         routine bda_poke
-        movzwl  %ax, %eax
+        push    %bx
+        xchg    %ax, %bx
         push    $BDA_SEGMENT
         pop     %fs
-        movb    %dl, %fs:(%eax)
+        mov     %dl, %fs:(%bx)
+        pop     %bx
         retl
 
         .section .note.GNU-stack, "", @progbits

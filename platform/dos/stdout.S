@@ -1,12 +1,8 @@
 /* Standard output on DOS as a text stream: "%d" formatting, LF to CR LF, unbuffered on a
    character device and held until exit on a file; and process exit. */
 #include "platform/dos/abi.inc"
+#include "platform/pc.h"
 
-STDOUT_HANDLE = 1
-DOS_IOCTL_GET_INFO = 0x4400     /* AX: device information of handle BX in DX */
-IOCTL_IS_DEVICE = 0x80          /* DX bit 7: a character device, not a file */
-DOS_WRITE = 0x40                /* AH: write CX bytes from DS:DX to handle BX */
-DOS_EXIT = 0x4C                 /* AH: end the process with status AL */
 /* Holds a whole message, so that on a device each message is one DOS write. Longer text on a
    file is written in pieces of this size. */
 STDOUT_BUFFER_SIZE = 128

@@ -1,9 +1,9 @@
 // The attribute console of the simulated PC: text in one attribute straight into the screen
 // cells at the hardware cursor, with line feed, carriage return, wrap and scroll.
+#include "platform/console/window.hpp"
 #include "platform/platform.hpp"
 #include "platform/sim/sim_internal.hpp"
 #include "platform/sim/sim_pc.hpp"
-#include "platform/target.hpp"
 
 const char LINE_FEED = '\n';
 const char CARRIAGE_RETURN = '\r';
@@ -13,7 +13,11 @@ static unsigned cols;
 static unsigned rows;
 static uint16_t attr_high;  // the current attribute, in a cell's high byte
 
-void console_setup(const adapter_probes* probes, unsigned window_rows, int16_t) {
+void console_setup(const adapter_probes* probes, unsigned window_rows, bool cga) {
+  sim_pc& m = sim_machine();
+  bool mono = probes->mode == BIOS_MODE_MONO_TEXT;
+  m.video_segment = mono ? MONO_TEXT_SEGMENT : COLOUR_TEXT_SEGMENT;
+  m.retrace_sync = cga && !mono;
   cols = probes->columns;
   rows = window_rows;
 }

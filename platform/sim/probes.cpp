@@ -1,7 +1,8 @@
 // Adapter detection on the simulated PC: the probe answers each kind of adapter gives.
-#include "platform/adapter_detect.hpp"
+#include "platform/detect/classify.hpp"
+#include "platform/detect/probe.hpp"
+#include "platform/pc.h"
 #include "platform/sim/sim_pc.hpp"
-#include "platform/target.hpp"
 
 struct adapter_answers {
   sim_adapter adapter;
@@ -37,8 +38,9 @@ void probe_adapter(adapter_probes* probes) {
   p.mode = m.bda[BDA_VIDEO_MODE];
   for (const adapter_answers& a : ANSWERS) {
     if (a.adapter != m.setup.adapter) continue;
-    p = {p.mode,         a.dcc_supported, a.dcc,      a.ega_bios,      a.ega_mono, a.ega_memory,
-         a.ega_switches, a.pc3270,        a.hercules, a.colour_memory, 0,          0};
+    p = {p.mode,         0,          0,          a.dcc_supported,
+         a.dcc,          a.ega_bios, a.ega_mono, a.ega_memory,
+         a.ega_switches, a.pc3270,   a.hercules, a.colour_memory};
   }
   p.columns = m.bda[BDA_SCREEN_COLUMNS];
   p.last_row = m.bda[BDA_SCREEN_LAST_ROW];

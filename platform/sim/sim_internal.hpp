@@ -3,7 +3,8 @@
 
 #include <stdint.h>
 
-const uint8_t BDA_CURSOR_PAGE0 = 0x50;      // column, then row, of display page 0
+#include "platform/pc.h"
+
 const uint8_t TELETYPE_SCROLL_FILL = 0x07;  // attribute the BIOS teletype gives a new bottom row
 
 // How a run ends: DOS's exit call unwinds back to sim_run().

@@ -1,13 +1,15 @@
 // Adapter detection: the target's probe answers, the shared decision, and the console set-up
 // that follows from them.
-#include "platform/adapter_detect.hpp"
+#include "display/adapter.hpp"
+#include "platform/console/window.hpp"
+#include "platform/detect/classify.hpp"
+#include "platform/detect/probe.hpp"
 #include "platform/platform.hpp"
-#include "platform/target.hpp"
 
 void detect_adapter(int16_t* gdriver, int16_t* gmode) {
   adapter_probes probes;
   probe_adapter(&probes);
   *gdriver = classify_adapter(probes);
   *gmode = 0;
-  console_setup(&probes, console_rows(probes), *gdriver);
+  console_setup(&probes, console_rows(probes), *gdriver == ADAPTER_CGA);
 }

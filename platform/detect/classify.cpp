@@ -1,10 +1,8 @@
 // The adapter decision over probe answers, shared by the DOS target and the simulated PC.
-#include "platform/adapter_detect.hpp"
+#include "platform/detect/classify.hpp"
 
 #include "display/adapter.hpp"
-
-const uint8_t BIOS_MODE_COLOUR_TEXT80 = 3;
-const uint8_t DEFAULT_TEXT_ROWS = 25;
+#include "platform/pc.h"
 
 // EGA configuration switches 0-5 describe the same displays as 6-11 with the EGA as the second
 // adapter; within each half: 0-1 a 200-line colour display, 2-3 an enhanced colour display,
@@ -53,9 +51,4 @@ int16_t classify_adapter(const adapter_probes& p) {
   if (p.hercules) return ADAPTER_HERCULES;
   if (p.colour_memory) return ADAPTER_CGA;  // a second, colour adapter beside the mono one
   return ADAPTER_NONE;
-}
-
-unsigned console_rows(const adapter_probes& p) {
-  if (p.ega_bios && p.mode == BIOS_MODE_COLOUR_TEXT80) return p.last_row + 1u;
-  return DEFAULT_TEXT_ROWS;
 }

@@ -3,8 +3,6 @@
 
 #include <stdint.h>
 
-const uint8_t BIOS_MODE_MONO_TEXT = 7;  // 80x25 monochrome text, video memory at B000h
-
 // Active display codes from int 10h AX=1A00h (display combination code) in BL.
 const uint8_t DCC_NONE = 0x00;
 const uint8_t DCC_MDA = 0x01;
@@ -21,8 +19,12 @@ const uint8_t DCC_UNKNOWN = 0xFF;
 
 const uint8_t EGA_MEMORY_64K = 0;  // int 10h AH=12h BL=10h: BL 0..3 is 64 KB..256 KB
 
+// The probe answers, in the order the probes take them. The assembly probe stores them by the
+// offsets generated from this struct.
 struct adapter_probes {
   uint8_t mode;          // BIOS video mode, 0040:0049h
+  uint8_t columns;       // text columns, 0040:004Ah
+  uint8_t last_row;      // EGA/VGA: text rows minus one, 0040:0084h
   bool dcc_supported;    // int 10h AX=1A00h returned AL=1Ah
   uint8_t dcc;           // ... and this active display code in BL
   bool ega_bios;         // int 10h AH=12h BL=10h changed BL: an EGA-class BIOS answered
@@ -32,13 +34,7 @@ struct adapter_probes {
   bool pc3270;           // int 10h AX=3000h returned a non-zero CX:DX
   bool hercules;         // mode 7 only: port 3BAh bit 7 (vertical sync) changes
   bool colour_memory;    // mode 7 only: display memory answers at B800h
-  uint8_t columns;       // text columns, 0040:004Ah
-  uint8_t last_row;      // EGA/VGA: text rows minus one, 0040:0084h
 };
 
 // The adapter code for these probe answers; see display/adapter.hpp.
 int16_t classify_adapter(const adapter_probes& probes);
-
-// The attribute console's rows: 25, or the BIOS's row count for an EGA or VGA in 80-column
-// colour text mode 3. (Its columns are the BIOS's in every mode.)
-unsigned console_rows(const adapter_probes& probes);

@@ -1,0 +1,63 @@
+/* The PC's names, for the C++ code and the assembly routines alike: I/O ports, BIOS and DOS
+   functions, BIOS data area offsets, segments and video modes. Each is named once, here. */
+#ifndef PLATFORM_PC_H
+#define PLATFORM_PC_H
+
+/* A typed constant in C++; a symbol of the same value in the assembler. */
+#ifdef __ASSEMBLER__
+#define PC_CONST(type, name, value) name = value
+#else
+#include <stdint.h>
+#define PC_CONST(type, name, value) constexpr type name = value;
+#endif
+
+/* Segments. */
+PC_CONST(uint16_t, BDA_SEGMENT, 0x0040)         /* BIOS data area */
+PC_CONST(uint16_t, MONO_TEXT_SEGMENT, 0xB000)   /* MDA/Hercules text memory */
+PC_CONST(uint16_t, COLOUR_TEXT_SEGMENT, 0xB800) /* CGA/EGA/VGA colour text memory */
+
+/* BIOS data area offsets in BDA_SEGMENT. */
+PC_CONST(uint16_t, BDA_VIDEO_MODE, 0x49)      /* current BIOS video mode */
+PC_CONST(uint16_t, BDA_SCREEN_COLUMNS, 0x4A)  /* text columns (word; the low byte is used) */
+PC_CONST(uint16_t, BDA_CURSOR_PAGE0, 0x50)    /* column, then row, of display page 0 */
+PC_CONST(uint16_t, BDA_CRT_MODE_SET, 0x65)    /* BIOS copy of the CGA mode control register */
+PC_CONST(uint16_t, BDA_SCREEN_LAST_ROW, 0x84) /* EGA/VGA: text rows minus one */
+
+/* BIOS video modes. */
+PC_CONST(uint8_t, BIOS_MODE_CGA_LAST_TEXT, 3) /* modes 0-3: the CGA's 40- and 80-column text */
+PC_CONST(uint8_t, BIOS_MODE_COLOUR_TEXT80, 3) /* 80x25 colour text */
+PC_CONST(uint8_t, BIOS_MODE_MONO_TEXT, 7)     /* 80x25 monochrome text, memory at B000h */
+
+/* I/O ports. */
+PC_CONST(uint16_t, MDA_STATUS_PORT, 0x3BA)       /* MDA/Hercules CRT status */
+PC_CONST(uint8_t, HERCULES_STATUS_VSYNC, 0x80)   /* bit 7: vertical sync, Hercules only */
+PC_CONST(uint16_t, CGA_MODE_CONTROL_PORT, 0x3D8) /* CGA mode control register, write-only */
+PC_CONST(uint8_t, CGA_MODE_BLINK, 0x20)          /* ... bit 5: attribute bit 7 blinks */
+PC_CONST(uint16_t, CGA_STATUS_PORT, 0x3DA)       /* CGA status register */
+PC_CONST(uint8_t, CGA_STATUS_RETRACE, 0x01)      /* bit 0: a retrace, nothing is drawn */
+
+/* Video BIOS, int 10h: AH, or AX where the subfunction is part of the request. */
+PC_CONST(uint8_t, VIDEO_SET_CURSOR, 0x02)         /* AH: cursor of page BH to row DH, column DL */
+PC_CONST(uint8_t, VIDEO_GET_CURSOR, 0x03)         /* AH: cursor of page BH in DH, DL */
+PC_CONST(uint8_t, VIDEO_SET_PALETTE, 0x10)        /* AH: palette and attribute functions */
+PC_CONST(uint8_t, VIDEO_BLINK_OR_INTENSITY, 0x03) /* AL: bit 7 blinks (BL=1) or not (BL=0) */
+PC_CONST(uint8_t, VIDEO_INTENSITY, 0x00)          /* BL for VIDEO_BLINK_OR_INTENSITY */
+PC_CONST(uint16_t, VIDEO_EGA_INFO, 0x1200)        /* AX with BL=EGA_INFO: EGA information */
+PC_CONST(uint8_t, EGA_INFO, 0x10)                 /* ... BL, changed on return when answered */
+PC_CONST(uint16_t, VIDEO_DISPLAY_COMBINATION, 0x1A00) /* AX: display combination code in BL */
+PC_CONST(uint8_t, DCC_SUPPORTED, 0x1A)                /* ... AL on return when supported */
+PC_CONST(uint16_t, VIDEO_3270_CONFIG, 0x3000)         /* AX: a 3270 PC returns its table in CX:DX */
+
+/* DOS, int 21h: AH, or AX where the subfunction is part of the request. */
+PC_CONST(uint8_t, DOS_PRINT_STRING, 0x09)      /* AH: write the $-terminated string at DS:DX */
+PC_CONST(uint8_t, DOS_WRITE, 0x40)             /* AH: write CX bytes from DS:DX to handle BX */
+PC_CONST(uint16_t, DOS_IOCTL_GET_INFO, 0x4400) /* AX: device information of handle BX in DX */
+PC_CONST(uint8_t, IOCTL_IS_DEVICE, 0x80)       /* ... DX bit 7: a character device, not a file */
+PC_CONST(uint8_t, DOS_EXIT, 0x4C)              /* AH: end the process with status AL */
+PC_CONST(uint16_t, STDOUT_HANDLE, 1)           /* standard output */
+
+/* Program segment prefix, at offset 0 of a .COM's segment. */
+PC_CONST(uint16_t, PSP_BLOCK_END, 0x02) /* first paragraph past the program's block */
+
+#undef PC_CONST
+#endif
