@@ -22,12 +22,12 @@ void enable_bright_background(int16_t gdriver) {
       // lose sync, so a text mode keeps its own bits and only loses the blink bit.
       uint8_t mode = bda_peek(BDA_VIDEO_MODE);
       uint8_t value = cga_mode_control_value(mode, bda_peek(BDA_CRT_MODE_SET));
-      port_write(CGA_MODE_CONTROL_PORT, value);
       if (cga_text_mode(mode)) bda_poke(BDA_CRT_MODE_SET, value);
+      port_write(CGA_MODE_CONTROL_PORT, value);
       break;
     }
     case INTENSITY_VIDEO_BIOS: {
-      video_regs regs = {};
+      video_regs regs;  // the BIOS call takes no other register, so the rest stays unset
       regs.ax = VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY;
       regs.bx = VIDEO_INTENSITY;
       video_bios(&regs, &regs);

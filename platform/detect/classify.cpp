@@ -11,7 +11,7 @@ const uint8_t EGA_SWITCH_HALF = 6;
 const uint8_t EGA_SWITCH_ENHANCED = 2;
 const uint8_t EGA_SWITCH_MONO = 4;
 
-static int16_t classify_ega(const adapter_probes& p) {
+static int8_t classify_ega(const adapter_probes& p) {
   uint8_t display = p.ega_switches % EGA_SWITCH_HALF;
   if (p.ega_mono || p.mode == BIOS_MODE_MONO_TEXT || display >= EGA_SWITCH_MONO)
     return ADAPTER_EGAMONO;
@@ -38,10 +38,12 @@ static const int8_t DCC_ADAPTER[] = {
     ADAPTER_MCGA,     // 0Ch MCGA analog colour
 };
 
-int16_t classify_adapter(const adapter_probes& p) {
+// The decision in 8 bits, which every adapter code fits: each code costs a byte to load, and the
+// result is widened once.
+static int8_t classify(const adapter_probes& p) {
   bool mono_mode = p.mode == BIOS_MODE_MONO_TEXT;
   if (p.dcc_supported && p.dcc < sizeof DCC_ADAPTER && DCC_ADAPTER[p.dcc] != DCC_UNDECIDED) {
-    int16_t code = DCC_ADAPTER[p.dcc];
+    int8_t code = DCC_ADAPTER[p.dcc];
     // A VGA switched to mode 7 can still report its colour display here.
     return code == ADAPTER_VGA && mono_mode ? ADAPTER_EGAMONO : code;
   }
@@ -52,3 +54,5 @@ int16_t classify_adapter(const adapter_probes& p) {
   if (p.colour_memory) return ADAPTER_CGA;  // a second, colour adapter beside the mono one
   return ADAPTER_NONE;
 }
+
+int16_t classify_adapter(const adapter_probes& p) { return classify(p); }

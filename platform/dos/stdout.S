@@ -12,7 +12,12 @@ CARRIAGE_RETURN = 0x0D
 
         .section .bss.stdout, "aw", @nobits
 buffer: .skip   STDOUT_BUFFER_SIZE
-held:   .skip   2
+
+        .section .data.stdout, "aw"
+held:   .word   buffer          /* the end of the held text */
+
+/* The routines below keep the end of the held text in DI and store with STOSB (ES = DS in a
+   .COM). */
 
 /* void stdout_printf(const char* format, ...): a variadic call, so everything is on the stack:
    the format above the return address, then each argument in 32 bits. */
@@ -21,44 +26,47 @@ held:   .skip   2
         mov     %sp, %bx                /* SS = DS in a .COM */
         mov     36(%bx), %si            /* the format, above the saved registers */
         add     $40, %bx                /* its first argument */
+        mov     held, %di
 1:      lodsb
         test    %al, %al
-        jz      4f
+        jz      .Lformatted
         cmp     $'%', %al
-        jne     2f
+        jne     .Lnot_decimal
         cmpb    $'d', (%si)
-        jne     2f
+        jne     .Lnot_decimal
         inc     %si
         mov     (%bx), %eax
         add     $4, %bx
         call    put_decimal
         jmp     1b
-2:      cmp     $LINE_FEED, %al
-        jne     3f
+.Lnot_decimal:
+        cmp     $LINE_FEED, %al
+        jne     .Lput
         mov     $CARRIAGE_RETURN, %al
         call    put
         mov     $LINE_FEED, %al
-3:      call    put
+.Lput:  call    put
         jmp     1b
-4:      mov     $DOS_IOCTL_GET_INFO, %ax
+.Lformatted:
+        mov     $DOS_IOCTL_GET_INFO, %ax
         mov     $STDOUT_HANDLE, %bx
         int     $0x21
-        jc      5f                      /* a failed query counts as a file */
+        jc      .Lheld                  /* a failed query counts as a file */
         test    $IOCTL_IS_DEVICE, %dl
-        jz      5f
+        jz      .Lheld
         call    flush
-5:      popal
+.Lheld: mov     %di, held
+        popal
         retl
 
 /* [[noreturn]] void terminate(int status) */
         routine terminate
-        push    %ax
+        mov     held, %di
         call    flush
-        pop     %ax
-        mov     $DOS_EXIT, %ah
+        mov     $DOS_EXIT, %ah          /* AL: the status */
         int     $0x21
 
-/* Puts the signed EAX in decimal. Uses ECX, EDX, DI. */
+/* Puts the signed EAX in decimal. Uses ECX, EDX. */
 put_decimal:
         test    %eax, %eax
         jns     put_unsigned
@@ -69,7 +77,8 @@ put_decimal:
         neg     %eax
 put_unsigned:
         xor     %edx, %edx
-        mov     $DECIMAL_BASE, %ecx
+        pushl   $DECIMAL_BASE
+        popl    %ecx
         div     %ecx
         push    %dx
         test    %eax, %eax
@@ -79,34 +88,29 @@ put_unsigned:
         add     $'0', %al
         /* fall through */
 
-/* Appends AL to the held text, writing it out first when the buffer is full. Uses DI. */
+/* Appends AL to the held text, writing it out first when the buffer is full. */
 put:
-        mov     held, %di
-        cmp     $STDOUT_BUFFER_SIZE, %di
+        cmp     $buffer + STDOUT_BUFFER_SIZE, %di
         jb      1f
         call    flush
-        xor     %di, %di
-1:      mov     %al, buffer(%di)
-        inc     %di
-        mov     %di, held
+1:      stosb
         ret
 
-/* Writes the held text to handle 1 in one DOS write; a failed or short write is not retried.
-   Keeps AX, BX, DX. */
+/* Writes the held text to handle 1 in one DOS write, and holds none; a failed or short write is
+   not retried. Keeps AX, BX; uses CX, DX. */
 flush:
-        mov     held, %cx
-        jcxz    1f
         push    %ax
         push    %bx
-        push    %dx
         mov     $buffer, %dx
+        mov     %di, %cx
+        sub     %dx, %cx
+        jz      1f
         mov     $STDOUT_HANDLE, %bx
         mov     $DOS_WRITE, %ah
         int     $0x21
-        pop     %dx
+1:      mov     %dx, %di                /* DOS keeps DX */
         pop     %bx
         pop     %ax
-        movw    $0, held
-1:      ret
+        ret
 
         .section .note.GNU-stack, "", @progbits
