@@ -7,7 +7,7 @@
 #include "platform/platform.hpp"
 
 void detect_adapter(int16_t* gdriver, int16_t* gmode) {
-  adapter_probes probes;
+  static adapter_probes probes;  // static: addressed directly, which is shorter than through SP
   probe_adapter(&probes);
   *gdriver = classify_adapter(probes);
   *gmode = 0;

@@ -13,11 +13,8 @@ static unsigned cols;
 static unsigned rows;
 static uint16_t attr_high;  // the current attribute, in a cell's high byte
 
-void console_setup(const adapter_probes* probes, unsigned window_rows, bool cga) {
-  sim_pc& m = sim_machine();
-  bool mono = probes->mode == BIOS_MODE_MONO_TEXT;
-  m.video_segment = mono ? MONO_TEXT_SEGMENT : COLOUR_TEXT_SEGMENT;
-  m.retrace_sync = cga && !mono;
+// The simulated screen has no snow and one memory: only the window matters here.
+void console_setup(const adapter_probes* probes, unsigned window_rows, bool) {
   cols = probes->columns;
   rows = window_rows;
 }

@@ -48,8 +48,6 @@ struct sim_pc {
   uint8_t cga_mode_control = 0;  // last value written to 3D8h (the register is write-only)
   bool cga_written = false;
   bool blink = true;           // attribute bit 7 blinks on the screen the samples go to
-  uint16_t video_segment = 0;  // where the console was told the text memory is
-  bool retrace_sync = false;   // ... and that it may reach it only during retrace
   std::vector<sim_port_write> port_writes;
   std::vector<video_regs> bios_calls;  // video_bios calls, as the registers went in
   std::string stdout_bytes;            // every byte DOS received on handle 1
