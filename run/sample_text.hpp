@@ -56,13 +56,14 @@ struct draft {
   size_t dictionary = 0;                // bytes of the dictionary at the start
   size_t group_start[MAX_GROUPS] = {};  // where each group's first line is
   size_t longest = 0;                   // characters of the longest text
+  size_t fewest_uses = 0;               // codes that name the least used piece or a tail of it
 };
 
 // Appends `text` in the fewest codes: each position is either a character or the code of the
 // piece tail that matches there, chosen by a shortest-path search from the end.
 template <size_t PIECES>
 constexpr void pack_text(draft& d, const char* text, const char* const (&pieces)[PIECES],
-                         const size_t (&piece_start)[PIECES]) {
+                         const size_t (&piece_start)[PIECES], size_t (&uses)[PIECES]) {
   size_t n = length(text);
   size_t cost[MAX_TEXT + 1] = {};  // codes needed for text[i..]
   size_t step[MAX_TEXT] = {};      // characters the best first code at i covers
@@ -84,6 +85,11 @@ constexpr void pack_text(draft& d, const char* text, const char* const (&pieces)
   }
   for (size_t i = 0; i < n; i += step[i]) d.bytes[d.size++] = static_cast<uint8_t>(code[i]);
   d.bytes[d.size++] = 0;
+  for (size_t i = 0; i < n; i += step[i])
+    for (size_t p = 0; p < PIECES; ++p)
+      if (code[i] >= PIECE_CODE + piece_start[p] &&
+          code[i] < PIECE_CODE + piece_start[p] + length(pieces[p]))
+        ++uses[p];
 }
 
 // Packs `lines` (each with .attr, .clear_first and .text), `group_size` lines to a group, over
@@ -93,6 +99,7 @@ constexpr draft pack(const Line (&lines)[LINES], size_t group_size,
                      const char* const (&pieces)[PIECES]) {
   draft d;
   size_t piece_start[PIECES] = {};
+  size_t uses[PIECES] = {};
   for (size_t p = 0; p < PIECES; ++p) {
     piece_start[p] = d.size;
     for (const char* c = pieces[p]; *c; ++c) d.bytes[d.size++] = *c;
@@ -106,10 +113,13 @@ constexpr draft pack(const Line (&lines)[LINES], size_t group_size,
     }
     d.bytes[d.size++] = lines[i].attr;
     if (lines[i].clear_first) d.bytes[d.size++] = CLEAR_CODE;
-    pack_text(d, lines[i].text, pieces, piece_start);
+    pack_text(d, lines[i].text, pieces, piece_start, uses);
     if (length(lines[i].text) > d.longest) d.longest = length(lines[i].text);
   }
   d.bytes[d.size++] = GROUP_END;
+  d.fewest_uses = uses[0];
+  for (size_t use : uses)
+    if (use < d.fewest_uses) d.fewest_uses = use;
   return d;
 }
 

@@ -15,7 +15,9 @@ constexpr const char* SHARED_PIECES[] = {
 constexpr sample_pack::draft DRAFT =
     sample_pack::pack(SAMPLE_LINES, SAMPLES_PER_GROUP, SHARED_PIECES);
 constexpr auto PACKED = sample_pack::trim<DRAFT.size>(DRAFT);
-static_assert(DRAFT.dictionary <= 0x100 - PIECE_CODE, "a piece code must reach every piece");
+static_assert(DRAFT.dictionary <= UINT8_MAX + 1 - PIECE_CODE,
+              "a piece code must reach every piece");
+static_assert(DRAFT.fewest_uses >= 2, "a piece that serves one text only costs bytes");
 static_assert(sample_pack::round_trips(SAMPLE_LINES, SAMPLES_PER_GROUP, DRAFT, PACKED.bytes),
               "the packed groups must expand to the table's lines");
 
