@@ -1,25 +1,37 @@
-// The sample-line table and the routine that writes a group of it to the console.
+// The sample lines as the program ships them, packed over shared pieces, and the routine that
+// writes a group of them to the console.
 #include "run/samples.hpp"
 
 #include "platform/platform.hpp"
+#include "run/sample_text.hpp"
 
-// Every line but the first starts with LF CR, so a scroll caused by its line feed fills the new
-// row in the attribute already set for that line.
-const sample_line SAMPLE_LINES[2 * SAMPLES_PER_GROUP] = {
-    // attr  clear  text
-    {0x2F, true, "Text should be bright white on normal green background"},
-    {0x1E, false, "\n\rText should be yellow on normal blue background"},
-    {0x4A, false, "\n\rText should be bright green on normal red background"},
-    {0xA5, false, "\n\rText should be magenta on bright green background"},
-    {0x9E, false, "\n\rText should be yellow on bright blue background"},
-    {0xCE, false, "\n\rText should be yellow on bright red background"},
+namespace {
+
+// Strings that several sample texts share; the packed form holds each once.
+constexpr const char* SHARED_PIECES[] = {
+    "\n\rText should be ", " on normal ", " on bright ", " background", "yellow", "green", "blue",
 };
 
+constexpr sample_pack::draft DRAFT =
+    sample_pack::pack(SAMPLE_LINES, SAMPLES_PER_GROUP, SHARED_PIECES);
+constexpr auto PACKED = sample_pack::trim<DRAFT.size>(DRAFT);
+static_assert(DRAFT.dictionary <= UINT8_MAX + 1 - PIECE_CODE,
+              "a piece code must reach every piece");
+static_assert(DRAFT.fewest_uses >= 2, "a piece that serves one text only costs bytes");
+static_assert(sample_pack::round_trips(SAMPLE_LINES, SAMPLES_PER_GROUP, DRAFT, PACKED.bytes),
+              "the packed groups must expand to the table's lines");
+
+}  // namespace
+
 void show_samples(sample_group group) {
-  const sample_line* line = &SAMPLE_LINES[group * SAMPLES_PER_GROUP];
-  for (uint8_t i = 0; i < SAMPLES_PER_GROUP; ++i, ++line) {
-    console_set_attr(line->attr);
-    if (line->clear_first) console_clear_eol();
-    console_write(line->text);
+  // Each line is expanded here and written with one console_write. A fixed buffer rather than
+  // one in the frame: its address is a constant, which is shorter to load than a frame offset.
+  static char text[DRAFT.longest + 1];
+  const uint8_t* in = &PACKED.bytes[group ? DRAFT.group_start[1] : DRAFT.group_start[0]];
+  for (uint8_t attr; (attr = *in++) != GROUP_END;) {
+    console_set_attr(attr);
+    if (*in == CLEAR_CODE) ++in, console_clear_eol();
+    in = expand_text(PACKED.bytes, in, text);
+    console_write(text);
   }
 }

@@ -16,7 +16,18 @@ enum sample_group : uint8_t {
 
 const uint8_t SAMPLES_PER_GROUP = 3;
 
-extern const sample_line SAMPLE_LINES[2 * SAMPLES_PER_GROUP];
+// Every line but the first starts with LF CR, so a scroll caused by its line feed fills the new
+// row in the attribute already set for that line. The program ships these lines packed (see
+// run/samples.cpp); this table is what the packed form must expand to.
+inline constexpr sample_line SAMPLE_LINES[2 * SAMPLES_PER_GROUP] = {
+    // attr  clear  text
+    {0x2F, true, "Text should be bright white on normal green background"},
+    {0x1E, false, "\n\rText should be yellow on normal blue background"},
+    {0x4A, false, "\n\rText should be bright green on normal red background"},
+    {0xA5, false, "\n\rText should be magenta on bright green background"},
+    {0x9E, false, "\n\rText should be yellow on bright blue background"},
+    {0xCE, false, "\n\rText should be yellow on bright red background"},
+};
 
 // Writes the group's lines to the console, each in its own attribute.
 void show_samples(sample_group group);
