@@ -24,7 +24,7 @@ set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
 set(COM_DIR ${CMAKE_SOURCE_DIR}/build)
 # Linked through the compiler driver, so that link-time optimisation sees the whole program.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "<CMAKE_CXX_COMPILER> ${DOS_LINK_FLAGS} -nostdlib -nostartfiles -static -Wl,-m,elf_i386 -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,--fatal-warnings -Wl,--no-warn-rwx-segments -Wl,-Map=<TARGET>.map <OBJECTS> -o <TARGET>")
+    "<CMAKE_CXX_COMPILER> ${DOS_LINK_FLAGS} -nostdlib -nostartfiles -static -Wl,-m,elf_i386 -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,--fatal-warnings -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-Map=<TARGET>.map <OBJECTS> -o <TARGET>")
 
 set(DOS_ASM_SOURCES
   platform/dos/start.S
