@@ -1,0 +1,379 @@
+#!/usr/bin/env python3
+"""Runs BRIGHTBG.COM on real BIOS code: builds a boot floppy of the project's loader (a small DOS
+stand-in, tests/e2e/bootdisk/loader.cpp) with one case's start state, boots it in QEMU or Bochs,
+and returns the loader's report, in HARNESS.COM's format, and a screenshot where asked.
+
+Command line: bootdisk.py qemu|bochs [options] prints the report of one run."""
+
+import argparse
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from dataclasses import dataclass
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))))
+BUILD = os.path.join(ROOT, "build")
+PROGRAM = os.path.join(BUILD, "BRIGHTBG.COM")
+LOADER = os.path.join(BUILD, "dos", "bootdisk.bin")
+
+FLOPPY_SIZE = 1474560  # a 1.44 MB disk
+SECTOR = 512
+LOADED_SECTORS = 18  # the boot sector reads the rest of the first track behind itself
+END_LINE = "end\n"  # the loader's last report line
+TAIL_SIZE = 128  # PSP:0080h-00FFh: length, text, CR
+STDOUT = {"con": 1, "file": 0}  # the case's standard output -> the loader's stdout_device
+
+RUN_TIME_LIMIT = 20.0  # seconds from start to a complete report, on a loaded machine
+PICTURE_WAIT = 1.0  # seconds after the report before the screenshot, for the display to update
+XVFB_DISPLAYS = range(110, 120)  # X display numbers these runs may use (Bochs)
+
+
+class BootdiskError(Exception):
+    """The emulator gave no complete report: the message says what it did instead."""
+
+
+@dataclass
+class Start:
+    """A case's start state, as the loader sets it up before it runs the program."""
+    mode: int = 3  # BIOS video mode
+    rows: int = 25  # 50: the 8x8 font in mode 3
+    row: int = 0  # cursor
+    col: int = 0
+    out: str = "con"  # standard output: "con" (the console) or "file"
+    tail: bytes = b""  # command tail, without the length byte and the CR
+
+
+@dataclass
+class Run:
+    report: str  # the loader's report, complete up to its "end" line
+    pictures: list  # screenshot paths (PPM), in the order taken
+    seconds: float  # start of the emulator to the report
+
+
+def build_image(path, start, program=PROGRAM, hold=False, loader=LOADER):
+    """Writes the 1.44 MB boot floppy: the loader with the case in its last sector, the program
+    behind it. With hold the loader keeps the screen after its report instead of ending the
+    emulator."""
+    with open(loader, "rb") as f:
+        image = bytearray(f.read())
+    with open(program, "rb") as f:
+        com = f.read()
+    if len(image) % SECTOR or len(image) < 2 * SECTOR:
+        raise ValueError("%s is no loader image" % loader)
+    if len(start.tail) > TAIL_SIZE - 2:
+        raise ValueError("command tail too long")
+    tail = bytes([len(start.tail)]) + start.tail + b"\r"
+    # struct case_params in loader.cpp.
+    params = struct.pack("<6BH", start.mode, start.rows, start.row, start.col, STDOUT[start.out],
+                         int(hold), len(com)) + tail.ljust(TAIL_SIZE, b"\0")
+    image[-SECTOR:] = params.ljust(SECTOR, b"\0")
+    image += com
+    if len(image) > LOADED_SECTORS * SECTOR:
+        raise ValueError("loader and program (%d bytes) outgrow the first track" % len(image))
+    with open(path, "wb") as f:
+        f.write(bytes(image).ljust(FLOPPY_SIZE, b"\0"))
+
+
+def wait_for_report(path, proc, limit):
+    """The report text once its end line is there; None when the process ends or time is up."""
+    deadline = time.time() + limit
+    while time.time() < deadline:
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                text = f.read().decode("latin-1")
+            if text.endswith(END_LINE):
+                return text
+        if proc.poll() is not None:
+            time.sleep(0.05)  # the last bytes may still be on their way to the file
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    text = f.read().decode("latin-1")
+                if text.endswith(END_LINE):
+                    return text
+            return None
+        time.sleep(0.02)
+    return None
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(2)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def tail_of(path, lines=3):
+    if not os.path.exists(path):
+        return "nothing"
+    with open(path, errors="replace") as f:
+        said = [l.strip() for l in f if l.strip()]
+    return " | ".join(said[-lines:]) if said else "nothing"
+
+
+# QEMU: qemu-system-i386 -machine isapc, SeaBIOS with SeaVGABIOS (-vga std) or the Cirrus VGA
+# BIOS (-vga cirrus).
+# Known limits:
+# - QEMU draws attribute bit 7 as a bright background whatever the attribute controller's blink
+#   bit says, and never blinks: the screenshot cannot tell the switch from its absence, so the
+#   attribute mode register read back through 3DAh/3C0h/3C1h is the proof there.
+# - SeaVGABIOS leaves 0040:0065h at 00h after every mode set, and AX=1003h does not touch it
+#   (DOSBox keeps 29h there in mode 3 and clears bit 5): the byte is not the BIOS's record of
+#   the blink state here.
+# - In mode 7 its int 10h AX=1A00h still answers BL=08h, a colour VGA; AH=12h BL=10h answers
+#   BH=01h (a monochrome display), which is how the program sees mode 7 there.
+QEMU_VGA = ("std", "cirrus")
+QEMU_CPU = ("486", "pentium")
+QEMU_EXIT_IOBASE = 0xF4  # the loader's QEMU_EXIT_PORT
+QEMU_MEMORY_MB = 4
+
+
+def qemu_command(image, vga, cpu, debugcon, monitor):
+    return ["qemu-system-i386", "-machine", "isapc", "-cpu", cpu, "-m", str(QEMU_MEMORY_MB),
+            "-vga", vga, "-display", "none", "-fda", image, "-boot", "a", "-net", "none",
+            "-serial", "none", "-parallel", "none",
+            "-debugcon", "file:" + debugcon,
+            "-device", "isa-debug-exit,iobase=0x%x,iosize=1" % QEMU_EXIT_IOBASE,
+            "-monitor", "unix:%s,server,nowait" % monitor]
+
+
+def monitor_command(path, command):
+    """Sends one command to QEMU's monitor and waits until the monitor prompts again."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        s.settimeout(5)
+        s.connect(path)
+        said = b""
+        while not said.endswith(b"(qemu) "):
+            said += s.recv(4096)
+        s.sendall(command.encode() + b"\n")
+        said = b""
+        while not said.endswith(b"(qemu) "):
+            chunk = s.recv(4096)
+            if not chunk:
+                break
+            said += chunk
+    return said.decode("latin-1")
+
+
+def run_qemu(start, program=PROGRAM, vga="std", cpu="486", picture=False, folder=None):
+    """Boots the case in QEMU. With picture, one 720x400 screenshot of the final screen (the
+    monitor's screendump) is in the result's pictures. Raises BootdiskError without a complete
+    report within the time limit."""
+    own = folder is None
+    folder = folder or tempfile.mkdtemp(prefix="brightbg-qemu-")
+    try:
+        image = os.path.join(folder, "boot.img")
+        build_image(image, start, program, hold=picture)
+        debugcon = os.path.join(folder, "report.txt")
+        monitor = os.path.join(folder, "monitor.sock")
+        log_path = os.path.join(folder, "qemu.log")
+        began = time.time()
+        with open(log_path, "w") as log:
+            proc = subprocess.Popen(qemu_command(image, vga, cpu, debugcon, monitor),
+                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        pictures = []
+        try:
+            report = wait_for_report(debugcon, proc, RUN_TIME_LIMIT)
+            seconds = time.time() - began
+            if report is None:
+                raise BootdiskError("no complete report from QEMU within %g s; QEMU said: %s"
+                                    % (RUN_TIME_LIMIT, tail_of(log_path)))
+            if picture:
+                time.sleep(PICTURE_WAIT)
+                ppm = os.path.join(folder, "shot.ppm")
+                monitor_command(monitor, "screendump " + ppm)
+                pictures.append(ppm)
+            else:
+                proc.wait(max(0.1, began + RUN_TIME_LIMIT - time.time()))
+        finally:
+            stop(proc)
+        if own and picture:
+            pictures = keep_pictures(pictures)
+        return Run(report, pictures, seconds)
+    finally:
+        if own:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def keep_pictures(paths):
+    """Moves screenshots out of a folder about to be removed."""
+    kept = []
+    for path in paths:
+        fd, dest = tempfile.mkstemp(prefix="brightbg-shot-", suffix=".ppm")
+        os.close(fd)
+        shutil.move(path, dest)
+        kept.append(dest)
+    return kept
+
+
+# Bochs: Debian's bochs 2.7 with its BIOS (bochsbios) and the LGPL VGA BIOS (vgabios), drawing
+# into an X window under Xvfb (Debian builds no headless display library).
+# Known limits:
+# - The LGPL VGA BIOS, like SeaVGABIOS, leaves 0040:0065h at 00h after every mode set and
+#   AX=1003h does not touch it; in mode 7 AX=1A00h answers BL=08h and AH=12h BL=10h BH=01h.
+# - Debian's bochs is built with its debugger: it stops at a prompt unless the command file
+#   given to -rc continues it ("c"), and it reads further commands from standard input, so
+#   that is closed.
+# - The picture is the X window's, with Bochs's tool bar above the screen and its status bar
+#   below it; bochs_screen() cuts the emulated screen out.
+BOCHS_BIOS = "/usr/share/bochs/BIOS-bochs-latest"
+VGA_BIOS = "/usr/share/vgabios/vgabios.bin"
+BOCHS_CONFIG = """megs: 16
+romimage: file={bios}
+vgaromimage: file={vgabios}
+floppya: 1_44="{image}", status=inserted
+boot: floppy
+floppy_bootsig_check: disabled=0
+display_library: x
+port_e9_hack: enabled=1
+clock: sync=none, time0=1
+mouse: enabled=0
+log: {log}
+panic: action=fatal
+error: action=report
+info: action=ignore
+debug: action=ignore
+"""
+
+
+class Displays:
+    """Hands out X display numbers from this module's range, one Xvfb each, never one number
+    twice in a process: a client of a new server on a number just given up was seen to fail."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.used = set()
+
+    def start(self):
+        for n in XVFB_DISPLAYS:
+            with self.lock:
+                if n in self.used or os.path.exists("/tmp/.X%d-lock" % n):
+                    continue
+                self.used.add(n)
+            proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1024x768x24",
+                                     "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            deadline = time.time() + 5
+            while time.time() < deadline and proc.poll() is None:
+                if subprocess.run(["xdpyinfo", "-display", ":%d" % n], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0:
+                    return n, proc
+                time.sleep(0.02)
+            stop(proc)
+        raise BootdiskError("no free X display in :%d-:%d" % (
+            XVFB_DISPLAYS[0], XVFB_DISPLAYS[-1]))
+
+
+DISPLAYS = Displays()
+
+
+def find_bochs_window(env):
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True,
+                          text=True).stdout
+    for line in tree.splitlines():
+        f = line.split()
+        if len(f) > 1 and f[1].startswith('"Bochs'):
+            return f[0]
+    return None
+
+
+def run_bochs(start, program=PROGRAM, picture_times=(), folder=None):
+    """Boots the case in Bochs. picture_times: seconds after the report at which to take
+    screenshots of the Bochs window (PPM, the whole window). Raises BootdiskError without a
+    complete report within the time limit."""
+    own = folder is None
+    folder = folder or tempfile.mkdtemp(prefix="brightbg-bochs-")
+    display = xvfb = None
+    try:
+        image = os.path.join(folder, "boot.img")
+        build_image(image, start, program, hold=bool(picture_times))
+        rc = os.path.join(folder, "bochsrc")
+        log_path = os.path.join(folder, "bochs.log")
+        with open(rc, "w") as f:
+            f.write(BOCHS_CONFIG.format(bios=BOCHS_BIOS, vgabios=VGA_BIOS, image=image,
+                                        log=log_path))
+        commands = os.path.join(folder, "commands")
+        with open(commands, "w") as f:
+            f.write("c\n")
+        display, xvfb = DISPLAYS.start()
+        env = dict(os.environ, DISPLAY=":%d" % display, HOME=folder)
+        out_path = os.path.join(folder, "out.txt")  # port E9h output lands on standard output
+        began = time.time()
+        with open(out_path, "wb") as out:
+            proc = subprocess.Popen(["bochs", "-q", "-f", rc, "-rc", commands], cwd=folder,
+                                    env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.STDOUT)
+        pictures = []
+        try:
+            text = wait_for_report(out_path, proc, RUN_TIME_LIMIT)
+            seconds = time.time() - began
+            if text is None:
+                raise BootdiskError("no complete report from Bochs within %g s; Bochs said: %s"
+                                    % (RUN_TIME_LIMIT, tail_of(log_path)))
+            report = text[text.index("machine "):]
+            shown = time.time()
+            for n, at in enumerate(picture_times):
+                time.sleep(max(0, shown + at - time.time()))
+                window = find_bochs_window(env)
+                if window is None:
+                    raise BootdiskError("no Bochs window on display :%d" % display)
+                ppm = os.path.join(folder, "shot%d.ppm" % n)
+                subprocess.run(["import", "-window", window, "-depth", "8", "ppm:" + ppm],
+                               env=env, capture_output=True)
+                pictures.append(ppm)
+            if not picture_times:
+                proc.wait(max(0.1, began + RUN_TIME_LIMIT - time.time()))
+        finally:
+            stop(proc)
+        if own:
+            pictures = keep_pictures(pictures)
+        return Run(report, pictures, seconds)
+    finally:
+        if xvfb is not None:
+            stop(xvfb)
+        if own:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("emulator", choices=["qemu", "bochs"])
+    parser.add_argument("--mode", type=int, default=3)
+    parser.add_argument("--rows", type=int, default=25)
+    parser.add_argument("--row", type=int, default=0)
+    parser.add_argument("--col", type=int, default=0)
+    parser.add_argument("--out", choices=sorted(STDOUT), default="con")
+    parser.add_argument("--tail", default="", help="command tail for the program")
+    parser.add_argument("--program", default=PROGRAM)
+    parser.add_argument("--vga", choices=QEMU_VGA, default="std", help="QEMU's VGA card")
+    parser.add_argument("--cpu", choices=QEMU_CPU, default="486", help="QEMU's CPU model")
+    parser.add_argument("--picture", action="store_true", help="take a screenshot and keep it")
+    args = parser.parse_args()
+    start = Start(args.mode, args.rows, args.row, args.col, args.out, args.tail.encode())
+    try:
+        if args.emulator == "qemu":
+            run = run_qemu(start, args.program, args.vga, args.cpu, picture=args.picture)
+        else:
+            run = run_bochs(start, args.program, picture_times=(0,) if args.picture else ())
+    except BootdiskError as e:
+        print(e, file=sys.stderr)
+        return 1
+    sys.stdout.write(run.report)
+    print("took %.2f s" % run.seconds, file=sys.stderr)
+    for path in run.pictures:
+        print("screenshot %s" % path, file=sys.stderr)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
