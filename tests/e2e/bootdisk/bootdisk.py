@@ -26,12 +26,13 @@ LOADER = os.path.join(BUILD, "dos", "bootdisk.bin")
 FLOPPY_SIZE = 1474560  # a 1.44 MB disk
 SECTOR = 512
 LOADED_SECTORS = 18  # the boot sector reads the rest of the first track behind itself
-END_LINE = "end\n"  # the loader's last report line
+BEGIN_KEY = "machine "  # the loader's first report line starts so
+END_LINE = "end\n"  # ... and this is its last
 TAIL_SIZE = 128  # PSP:0080h-00FFh: length, text, CR
 STDOUT = {"con": 1, "file": 0}  # the case's standard output -> the loader's stdout_device
 
 RUN_TIME_LIMIT = 20.0  # seconds from start to a complete report, on a loaded machine
-PICTURE_WAIT = 1.0  # seconds after the report before the screenshot, for the display to update
+PICTURE_WAIT = 0.5  # seconds for the display to catch up before a screenshot
 XVFB_DISPLAYS = range(110, 120)  # X display numbers these runs may use (Bochs)
 
 
@@ -81,23 +82,30 @@ def build_image(path, start, program=PROGRAM, hold=False, loader=LOADER):
         f.write(bytes(image).ljust(FLOPPY_SIZE, b"\0"))
 
 
+def complete_report(path):
+    """The report in the emulator's output file, from its first line to its end line; None
+    while it is not all there. Bochs writes messages of its own around it."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        text = f.read().decode("latin-1")
+    begin = text.find(BEGIN_KEY)
+    end = text.find("\n" + END_LINE, begin)
+    if begin < 0 or end < 0:
+        return None
+    return text[begin:end + 1 + len(END_LINE)]
+
+
 def wait_for_report(path, proc, limit):
-    """The report text once its end line is there; None when the process ends or time is up."""
+    """The report once its end line is there; None when the process ends or time is up."""
     deadline = time.time() + limit
     while time.time() < deadline:
-        if os.path.exists(path):
-            with open(path, "rb") as f:
-                text = f.read().decode("latin-1")
-            if text.endswith(END_LINE):
-                return text
+        report = complete_report(path)
+        if report is not None:
+            return report
         if proc.poll() is not None:
             time.sleep(0.05)  # the last bytes may still be on their way to the file
-            if os.path.exists(path):
-                with open(path, "rb") as f:
-                    text = f.read().decode("latin-1")
-                if text.endswith(END_LINE):
-                    return text
-            return None
+            return complete_report(path)
         time.sleep(0.02)
     return None
 
@@ -286,9 +294,48 @@ def find_bochs_window(env):
     return None
 
 
+# Bochs's X window: its tool bar above the emulated screen and its status bar below.
+BOCHS_TOOLBAR_HEIGHT = 32
+BOCHS_STATUS_BAR_HEIGHT = 18
+TEXT_SCREEN_HEIGHT = 400  # the VGA's text modes: 400 scan lines
+
+
+def window_height(env, window):
+    info = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True,
+                          text=True).stdout
+    for line in info.splitlines():
+        if line.strip().startswith("Height:"):
+            return int(line.split()[1])
+    return None
+
+
+def bochs_screen(window_ppm, screen_ppm):
+    """Cuts the emulated screen out of a picture of the Bochs window."""
+    height = subprocess.run(["identify", "-format", "%h", window_ppm], capture_output=True,
+                            text=True).stdout
+    if height != str(BOCHS_TOOLBAR_HEIGHT + TEXT_SCREEN_HEIGHT + BOCHS_STATUS_BAR_HEIGHT):
+        raise BootdiskError("the Bochs window is %s pixels high, not a text screen's" % height)
+    subprocess.run(["convert", window_ppm, "-crop", "x%d+0+%d" % (
+        TEXT_SCREEN_HEIGHT, BOCHS_TOOLBAR_HEIGHT), "+repage", "-depth", "8", "ppm:" + screen_ppm],
+        check=True, capture_output=True)
+
+
+def wait_for_screen(env, display, began):
+    """The Bochs window once it shows a text screen: it opens at another size and takes the
+    emulated screen's at its first display update, which comes in wall-clock time."""
+    want = BOCHS_TOOLBAR_HEIGHT + TEXT_SCREEN_HEIGHT + BOCHS_STATUS_BAR_HEIGHT
+    while time.time() < began + RUN_TIME_LIMIT:
+        window = find_bochs_window(env)
+        if window is not None and window_height(env, window) == want:
+            time.sleep(PICTURE_WAIT)  # one more update for the last changes
+            return window
+        time.sleep(0.05)
+    raise BootdiskError("no Bochs window with a text screen on display :%d" % display)
+
+
 def run_bochs(start, program=PROGRAM, picture_times=(), folder=None):
-    """Boots the case in Bochs. picture_times: seconds after the report at which to take
-    screenshots of the Bochs window (PPM, the whole window). Raises BootdiskError without a
+    """Boots the case in Bochs. picture_times: seconds after the screen is shown at which to
+    take screenshots of the emulated screen (720x400 PPM, cut out of the window). Raises BootdiskError without a
     complete report within the time limit."""
     own = folder is None
     folder = folder or tempfile.mkdtemp(prefix="brightbg-bochs-")
@@ -314,21 +361,21 @@ def run_bochs(start, program=PROGRAM, picture_times=(), folder=None):
                                     stderr=subprocess.STDOUT)
         pictures = []
         try:
-            text = wait_for_report(out_path, proc, RUN_TIME_LIMIT)
+            report = wait_for_report(out_path, proc, RUN_TIME_LIMIT)
             seconds = time.time() - began
-            if text is None:
+            if report is None:
                 raise BootdiskError("no complete report from Bochs within %g s; Bochs said: %s"
                                     % (RUN_TIME_LIMIT, tail_of(log_path)))
-            report = text[text.index("machine "):]
+            if picture_times:
+                window = wait_for_screen(env, display, began)
             shown = time.time()
             for n, at in enumerate(picture_times):
                 time.sleep(max(0, shown + at - time.time()))
-                window = find_bochs_window(env)
-                if window is None:
-                    raise BootdiskError("no Bochs window on display :%d" % display)
-                ppm = os.path.join(folder, "shot%d.ppm" % n)
-                subprocess.run(["import", "-window", window, "-depth", "8", "ppm:" + ppm],
+                shot = os.path.join(folder, "window%d.ppm" % n)
+                subprocess.run(["import", "-window", window, "-depth", "8", "ppm:" + shot],
                                env=env, capture_output=True)
+                ppm = os.path.join(folder, "shot%d.ppm" % n)
+                bochs_screen(shot, ppm)
                 pictures.append(ppm)
             if not picture_times:
                 proc.wait(max(0.1, began + RUN_TIME_LIMIT - time.time()))
