@@ -147,7 +147,8 @@ QEMU_MEMORY_MB = 4
 
 def qemu_command(image, vga, cpu, debugcon, monitor):
     return ["qemu-system-i386", "-machine", "isapc", "-cpu", cpu, "-m", str(QEMU_MEMORY_MB),
-            "-vga", vga, "-display", "none", "-fda", image, "-boot", "a", "-net", "none",
+            "-vga", vga, "-display", "none",
+            "-drive", "if=floppy,format=raw,file=" + image, "-boot", "a", "-net", "none",
             "-serial", "none", "-parallel", "none",
             "-debugcon", "file:" + debugcon,
             "-device", "isa-debug-exit,iobase=0x%x,iosize=1" % QEMU_EXIT_IOBASE,
