@@ -6,6 +6,7 @@ and returns the loader's report, in HARNESS.COM's format, and a screenshot where
 Command line: bootdisk.py qemu|bochs [options] prints the report of one run."""
 
 import argparse
+import atexit
 import os
 import shutil
 import socket
@@ -226,14 +227,22 @@ def keep_pictures(paths):
 
 # Bochs: Debian's bochs 2.7 with its BIOS (bochsbios) and the LGPL VGA BIOS (vgabios), drawing
 # into an X window under Xvfb (Debian builds no headless display library).
-# Known limits:
+# What it shows, and its known limits:
+# - Bochs draws blinking as a VGA does: with the attribute controller's blink bit set, a cell
+#   with attribute bit 7 has the dark background of bits 4-6, and its character vanishes and
+#   comes back (pictures a few tenths of a second apart differ). The background of a blank cell
+#   does not depend on the blink phase, so a picture proves the switch here.
 # - The LGPL VGA BIOS, like SeaVGABIOS, leaves 0040:0065h at 00h after every mode set and
 #   AX=1003h does not touch it; in mode 7 AX=1A00h answers BL=08h and AH=12h BL=10h BH=01h.
+# - Its teletype (int 10h AH=0Eh, which DOS's console output goes through) fills the row it
+#   scrolls in with the attribute under the cursor, as IBM's BIOS does; SeaVGABIOS, DOSBox and
+#   the simulated PC fill it with 07h. Text that DOS writes on the bottom row shows it.
 # - Debian's bochs is built with its debugger: it stops at a prompt unless the command file
 #   given to -rc continues it ("c"), and it reads further commands from standard input, so
-#   that is closed.
+#   that is closed. Port E9h output goes to its standard output, among its own messages.
 # - The picture is the X window's, with Bochs's tool bar above the screen and its status bar
-#   below it; bochs_screen() cuts the emulated screen out.
+#   below it; bochs_screen() cuts the emulated screen out. The window takes the screen's size
+#   only at the first display update, which comes in wall-clock time.
 BOCHS_BIOS = "/usr/share/bochs/BIOS-bochs-latest"
 VGA_BIOS = "/usr/share/vgabios/vgabios.bin"
 BOCHS_CONFIG = """megs: 16
@@ -255,34 +264,54 @@ debug: action=ignore
 
 
 class Displays:
-    """Hands out X display numbers from this module's range, one Xvfb each, never one number
-    twice in a process: a client of a new server on a number just given up was seen to fail."""
+    """X servers for Bochs, one Xvfb per display number of this module's range, each lent to one
+    run at a time and kept for the next until the process ends: starting one per run would use
+    the numbers up, and a client of a new server on a number just given up was seen to fail."""
 
     def __init__(self):
         self.lock = threading.Lock()
-        self.used = set()
+        self.free = []  # (number, process) of servers no run holds
+        self.servers = []
 
-    def start(self):
-        for n in XVFB_DISPLAYS:
-            with self.lock:
-                if n in self.used or os.path.exists("/tmp/.X%d-lock" % n):
-                    continue
-                self.used.add(n)
+    def take(self):
+        with self.lock:
+            while self.free:
+                server = self.free.pop()
+                if server[1].poll() is None:
+                    return server
+            taken = {n for n, _ in self.servers}
+            numbers = [n for n in XVFB_DISPLAYS
+                       if n not in taken and not os.path.exists("/tmp/.X%d-lock" % n)]
+            if not numbers:
+                raise BootdiskError("no free X display in :%d-:%d" % (
+                    XVFB_DISPLAYS[0], XVFB_DISPLAYS[-1]))
+            n = numbers[0]
             proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1024x768x24",
                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
-            deadline = time.time() + 5
-            while time.time() < deadline and proc.poll() is None:
-                if subprocess.run(["xdpyinfo", "-display", ":%d" % n], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL).returncode == 0:
-                    return n, proc
-                time.sleep(0.02)
-            stop(proc)
-        raise BootdiskError("no free X display in :%d-:%d" % (
-            XVFB_DISPLAYS[0], XVFB_DISPLAYS[-1]))
+            self.servers.append((n, proc))
+        deadline = time.time() + 5
+        while time.time() < deadline and proc.poll() is None:
+            if subprocess.run(["xdpyinfo", "-display", ":%d" % n], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                return n, proc
+            time.sleep(0.02)
+        raise BootdiskError("Xvfb :%d did not start" % n)
+
+    def give_back(self, server):
+        with self.lock:
+            self.free.append(server)
+
+    def close(self):
+        with self.lock:
+            for _, proc in self.servers:
+                stop(proc)
+            self.servers = []
+            self.free = []
 
 
 DISPLAYS = Displays()
+atexit.register(DISPLAYS.close)
 
 
 def find_bochs_window(env):
@@ -340,7 +369,7 @@ def run_bochs(start, program=PROGRAM, picture_times=(), folder=None):
     complete report within the time limit."""
     own = folder is None
     folder = folder or tempfile.mkdtemp(prefix="brightbg-bochs-")
-    display = xvfb = None
+    server = None
     try:
         image = os.path.join(folder, "boot.img")
         build_image(image, start, program, hold=bool(picture_times))
@@ -352,7 +381,8 @@ def run_bochs(start, program=PROGRAM, picture_times=(), folder=None):
         commands = os.path.join(folder, "commands")
         with open(commands, "w") as f:
             f.write("c\n")
-        display, xvfb = DISPLAYS.start()
+        server = DISPLAYS.take()
+        display = server[0]
         env = dict(os.environ, DISPLAY=":%d" % display, HOME=folder)
         out_path = os.path.join(folder, "out.txt")  # port E9h output lands on standard output
         began = time.time()
@@ -386,8 +416,8 @@ def run_bochs(start, program=PROGRAM, picture_times=(), folder=None):
             pictures = keep_pictures(pictures)
         return Run(report, pictures, seconds)
     finally:
-        if xvfb is not None:
-            stop(xvfb)
+        if server is not None:
+            DISPLAYS.give_back(server)
         if own:
             shutil.rmtree(folder, ignore_errors=True)
 

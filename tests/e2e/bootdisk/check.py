@@ -37,6 +37,7 @@ class BootCase:
     start: Start = field(default_factory=Start)
     picture: bool = False  # on Bochs: lines 1-3 on dark, 4-6 on bright backgrounds
     control: bool = False  # the no-switch build: the register (and picture) check must fail
+    emulators: list = None  # where it runs; None: everywhere
 
     def dosbox_case(self):
         """The same case in run_dosbox's terms, for its comparison functions."""
@@ -45,6 +46,9 @@ class BootCase:
                                row=s.row, col=s.col, out=s.out, picture=self.picture,
                                control=self.control)
 
+
+EMULATORS = ["qemu-%s-%s" % (vga, cpu) for vga in bootdisk.QEMU_VGA for cpu in bootdisk.QEMU_CPU]
+EMULATORS.append("bochs")
 
 CASES = [
     BootCase("mode3_top", 9, picture=True),
@@ -55,11 +59,15 @@ CASES = [
     BootCase("mode3_stdout_file", 9, Start(out="file")),
     BootCase("mode7_stdout_device", 5, Start(mode=7)),
     BootCase("mode7_stdout_file", 5, Start(mode=7, out="file")),
+    # The warning on the bottom row: the BIOS teletype scrolls. The LGPL VGA BIOS fills the new
+    # row with the attribute under the cursor, as IBM's BIOS does; SeaVGABIOS, DOSBox and the
+    # simulated PC with 07h. The program does not choose the fill, so Bochs is left out.
+    BootCase("mode7_bottom_scroll", 5, Start(mode=7, row=23),
+             emulators=[e for e in EMULATORS if e != "bochs"]),
+    BootCase("mode3_with_arguments", 9, Start(tail=b" /? /X VGA 80 43")),
     BootCase("control_no_switch", 9, picture=True, control=True),
 ]
 
-EMULATORS = ["qemu-%s-%s" % (vga, cpu) for vga in bootdisk.QEMU_VGA for cpu in bootdisk.QEMU_CPU]
-EMULATORS.append("bochs")
 
 
 def run(emulator, case, program):
@@ -168,7 +176,8 @@ def main():
             return 2
     programs = {"program": args.program, "control": control}
     cases = [c for c in CASES if not args.names or c.name in args.names]
-    runs = [(e, c) for c in cases for e in (args.emulator or EMULATORS)]
+    runs = [(e, c) for c in cases for e in (args.emulator or EMULATORS)
+            if c.emulators is None or e in c.emulators]
     start = time.time()
     with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         results = list(pool.map(lambda ec: (ec, check(ec[0], ec[1], programs)), runs))
