@@ -13,6 +13,8 @@ READ_TRIES = 3                  /* a floppy read may fail while the motor spins 
 
 HOOK_LOG_MAX = 256              /* int 10h calls recorded per run; later ones are only counted */
 CAPTURE_MAX = 512               /* bytes kept of each of handles 1 and 2; later ones counted */
+COUNT_SIZE = 2                  /* each capture: a word count, then the bytes */
+PARAMS_SIZE = 512               /* the case sector */
 VIDEO_TELETYPE = 0x0E           /* int 10h AH: write AL at the cursor and move it on */
 
 DOS_PRINT = 0x09                /* int 21h AH: write the $-terminated string DS:DX */
@@ -162,7 +164,7 @@ emit:   pushal
         cmp     $CAPTURE_MAX, %si
         jae     2f
         add     %di, %si
-        mov     %al, %cs:2(%si)
+        mov     %al, %cs:COUNT_SIZE(%si)
 2:      incw    %cs:(%di)
         cmp     $STDERR, %bx
         je      3f
@@ -249,17 +251,15 @@ hook_count:
 hook_log:
         .skip   HOOK_LOG_MAX * 4
 stdout_count:
-        .skip   2                       /* each count is followed by its bytes */
-        .skip   CAPTURE_MAX
+        .skip   COUNT_SIZE + CAPTURE_MAX
 stderr_count:
-        .skip   2
-        .skip   CAPTURE_MAX
+        .skip   COUNT_SIZE + CAPTURE_MAX
 
 /* The case: written into this sector by the test when it builds the disk image, and followed
    on the disk by the program. The layout is struct case_params in loader.cpp. */
         .section .params, "a"
         .globl  params
 params:
-        .skip   512
+        .skip   PARAMS_SIZE
 
         .section .note.GNU-stack, "", @progbits
