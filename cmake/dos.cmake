@@ -69,3 +69,4 @@ add_custom_command(TARGET brightbg.elf POST_BUILD
 # DOS programs of the emulator tests, built with the same toolchain.
 include(${CMAKE_SOURCE_DIR}/tests/e2e/harness.cmake OPTIONAL)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/dosboxx/controls.cmake OPTIONAL)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/bootdisk/bootdisk.cmake OPTIONAL)

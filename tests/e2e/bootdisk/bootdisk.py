@@ -1,0 +1,457 @@
+#!/usr/bin/env python3
+"""Runs BRIGHTBG.COM on real BIOS code: builds a boot floppy of the project's loader (a small DOS
+stand-in, tests/e2e/bootdisk/loader.cpp) with one case's start state, boots it in QEMU or Bochs,
+and returns the loader's report, in HARNESS.COM's format, and a screenshot where asked.
+
+Command line: bootdisk.py qemu|bochs [options] prints the report of one run."""
+
+import argparse
+import atexit
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from dataclasses import dataclass
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))))
+BUILD = os.path.join(ROOT, "build")
+PROGRAM = os.path.join(BUILD, "BRIGHTBG.COM")
+LOADER = os.path.join(BUILD, "dos", "bootdisk.bin")
+
+FLOPPY_SIZE = 1474560  # a 1.44 MB disk
+SECTOR = 512
+LOADED_SECTORS = 18  # the boot sector reads the rest of the first track behind itself
+BEGIN_KEY = "machine "  # the loader's first report line starts so
+END_LINE = "end\n"  # ... and this is its last
+TAIL_SIZE = 128  # PSP:0080h-00FFh: length, text, CR
+STDOUT = {"con": 1, "file": 0}  # the case's standard output -> the loader's stdout_device
+
+RUN_TIME_LIMIT = 20.0  # seconds from start to a complete report, on a loaded machine
+PICTURE_WAIT = 0.5  # seconds for the display to catch up before a screenshot
+XVFB_DISPLAYS = range(110, 120)  # X display numbers these runs may use (Bochs)
+
+
+class BootdiskError(Exception):
+    """The emulator gave no complete report: the message says what it did instead."""
+
+
+@dataclass
+class Start:
+    """A case's start state, as the loader sets it up before it runs the program."""
+    mode: int = 3  # BIOS video mode
+    rows: int = 25  # 50: the 8x8 font in mode 3
+    row: int = 0  # cursor
+    col: int = 0
+    out: str = "con"  # standard output: "con" (the console) or "file"
+    tail: bytes = b""  # command tail, without the length byte and the CR
+
+
+@dataclass
+class Run:
+    report: str  # the loader's report, complete up to its "end" line
+    pictures: list  # screenshot paths (PPM), in the order taken
+    seconds: float  # start of the emulator to the report
+
+
+def build_image(path, start, program=PROGRAM, hold=False, loader=LOADER):
+    """Writes the 1.44 MB boot floppy: the loader with the case in its last sector, the program
+    behind it. With hold the loader keeps the screen after its report instead of ending the
+    emulator."""
+    with open(loader, "rb") as f:
+        image = bytearray(f.read())
+    with open(program, "rb") as f:
+        com = f.read()
+    if len(image) % SECTOR or len(image) < 2 * SECTOR:
+        raise ValueError("%s is no loader image" % loader)
+    if len(start.tail) > TAIL_SIZE - 2:
+        raise ValueError("command tail too long")
+    tail = bytes([len(start.tail)]) + start.tail + b"\r"
+    # struct case_params in loader.cpp.
+    params = struct.pack("<6BH", start.mode, start.rows, start.row, start.col, STDOUT[start.out],
+                         int(hold), len(com)) + tail.ljust(TAIL_SIZE, b"\0")
+    image[-SECTOR:] = params.ljust(SECTOR, b"\0")
+    image += com
+    if len(image) > LOADED_SECTORS * SECTOR:
+        raise ValueError("loader and program (%d bytes) outgrow the first track" % len(image))
+    with open(path, "wb") as f:
+        f.write(bytes(image).ljust(FLOPPY_SIZE, b"\0"))
+
+
+def complete_report(path):
+    """The report in the emulator's output file, from its first line to its end line; None
+    while it is not all there. Bochs writes messages of its own around it."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        text = f.read().decode("latin-1")
+    begin = text.find(BEGIN_KEY)
+    end = text.find("\n" + END_LINE, begin)
+    if begin < 0 or end < 0:
+        return None
+    return text[begin:end + 1 + len(END_LINE)]
+
+
+def wait_for_report(path, proc, limit):
+    """The report once its end line is there; None when the process ends or time is up."""
+    deadline = time.time() + limit
+    while time.time() < deadline:
+        report = complete_report(path)
+        if report is not None:
+            return report
+        if proc.poll() is not None:
+            time.sleep(0.05)  # the last bytes may still be on their way to the file
+            return complete_report(path)
+        time.sleep(0.02)
+    return None
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(2)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def tail_of(path, lines=3):
+    if not os.path.exists(path):
+        return "nothing"
+    with open(path, errors="replace") as f:
+        said = [l.strip() for l in f if l.strip()]
+    return " | ".join(said[-lines:]) if said else "nothing"
+
+
+# QEMU: qemu-system-i386 -machine isapc, SeaBIOS with SeaVGABIOS (-vga std) or the Cirrus VGA
+# BIOS (-vga cirrus).
+# Known limits:
+# - QEMU draws attribute bit 7 as a bright background whatever the attribute controller's blink
+#   bit says, and never blinks: the screenshot cannot tell the switch from its absence, so the
+#   attribute mode register read back through 3DAh/3C0h/3C1h is the proof there.
+# - SeaVGABIOS leaves 0040:0065h at 00h after every mode set, and AX=1003h does not touch it
+#   (DOSBox keeps 29h there in mode 3 and clears bit 5): the byte is not the BIOS's record of
+#   the blink state here.
+# - In mode 7 its int 10h AX=1A00h still answers BL=08h, a colour VGA; AH=12h BL=10h answers
+#   BH=01h (a monochrome display), which is how the program sees mode 7 there.
+QEMU_VGA = ("std", "cirrus")
+QEMU_CPU = ("486", "pentium")
+QEMU_EXIT_IOBASE = 0xF4  # the loader's QEMU_EXIT_PORT
+QEMU_MEMORY_MB = 4
+
+
+def qemu_command(image, vga, cpu, debugcon, monitor):
+    return ["qemu-system-i386", "-machine", "isapc", "-cpu", cpu, "-m", str(QEMU_MEMORY_MB),
+            "-vga", vga, "-display", "none",
+            "-drive", "if=floppy,format=raw,file=" + image, "-boot", "a", "-net", "none",
+            "-serial", "none", "-parallel", "none",
+            "-debugcon", "file:" + debugcon,
+            "-device", "isa-debug-exit,iobase=0x%x,iosize=1" % QEMU_EXIT_IOBASE,
+            "-monitor", "unix:%s,server,nowait" % monitor]
+
+
+def monitor_command(path, command):
+    """Sends one command to QEMU's monitor and waits until the monitor prompts again."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        s.settimeout(5)
+        s.connect(path)
+        said = b""
+        while not said.endswith(b"(qemu) "):
+            said += s.recv(4096)
+        s.sendall(command.encode() + b"\n")
+        said = b""
+        while not said.endswith(b"(qemu) "):
+            chunk = s.recv(4096)
+            if not chunk:
+                break
+            said += chunk
+    return said.decode("latin-1")
+
+
+def run_qemu(start, program=PROGRAM, vga="std", cpu="486", picture=False, folder=None):
+    """Boots the case in QEMU. With picture, one 720x400 screenshot of the final screen (the
+    monitor's screendump) is in the result's pictures. Raises BootdiskError without a complete
+    report within the time limit."""
+    own = folder is None
+    folder = folder or tempfile.mkdtemp(prefix="brightbg-qemu-")
+    try:
+        image = os.path.join(folder, "boot.img")
+        build_image(image, start, program, hold=picture)
+        debugcon = os.path.join(folder, "report.txt")
+        monitor = os.path.join(folder, "monitor.sock")
+        log_path = os.path.join(folder, "qemu.log")
+        began = time.time()
+        with open(log_path, "w") as log:
+            proc = subprocess.Popen(qemu_command(image, vga, cpu, debugcon, monitor),
+                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        pictures = []
+        try:
+            report = wait_for_report(debugcon, proc, RUN_TIME_LIMIT)
+            seconds = time.time() - began
+            if report is None:
+                raise BootdiskError("no complete report from QEMU within %g s; QEMU said: %s"
+                                    % (RUN_TIME_LIMIT, tail_of(log_path)))
+            if picture:
+                time.sleep(PICTURE_WAIT)
+                ppm = os.path.join(folder, "shot.ppm")
+                monitor_command(monitor, "screendump " + ppm)
+                pictures.append(ppm)
+            else:
+                proc.wait(max(0.1, began + RUN_TIME_LIMIT - time.time()))
+        finally:
+            stop(proc)
+        if own and picture:
+            pictures = keep_pictures(pictures)
+        return Run(report, pictures, seconds)
+    finally:
+        if own:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def keep_pictures(paths):
+    """Moves screenshots out of a folder about to be removed."""
+    kept = []
+    for path in paths:
+        fd, dest = tempfile.mkstemp(prefix="brightbg-shot-", suffix=".ppm")
+        os.close(fd)
+        shutil.move(path, dest)
+        kept.append(dest)
+    return kept
+
+
+# Bochs: Debian's bochs 2.7 with its BIOS (bochsbios) and the LGPL VGA BIOS (vgabios), drawing
+# into an X window under Xvfb (Debian builds no headless display library).
+# What it shows, and its known limits:
+# - Bochs draws blinking as a VGA does: with the attribute controller's blink bit set, a cell
+#   with attribute bit 7 has the dark background of bits 4-6, and its character vanishes and
+#   comes back (pictures a few tenths of a second apart differ). The background of a blank cell
+#   does not depend on the blink phase, so a picture proves the switch here.
+# - The LGPL VGA BIOS, like SeaVGABIOS, leaves 0040:0065h at 00h after every mode set and
+#   AX=1003h does not touch it; in mode 7 AX=1A00h answers BL=08h and AH=12h BL=10h BH=01h.
+# - Its teletype (int 10h AH=0Eh, which DOS's console output goes through) fills the row it
+#   scrolls in with the attribute under the cursor, as IBM's BIOS does; SeaVGABIOS, DOSBox and
+#   the simulated PC fill it with 07h. Text that DOS writes on the bottom row shows it.
+# - Debian's bochs is built with its debugger: it stops at a prompt unless the command file
+#   given to -rc continues it ("c"), and it reads further commands from standard input, so
+#   that is closed. Port E9h output goes to its standard output, among its own messages.
+# - The picture is the X window's, with Bochs's tool bar above the screen and its status bar
+#   below it; bochs_screen() cuts the emulated screen out. The window takes the screen's size
+#   only at the first display update, which comes in wall-clock time.
+BOCHS_BIOS = "/usr/share/bochs/BIOS-bochs-latest"
+VGA_BIOS = "/usr/share/vgabios/vgabios.bin"
+BOCHS_CONFIG = """megs: 16
+romimage: file={bios}
+vgaromimage: file={vgabios}
+floppya: 1_44="{image}", status=inserted
+boot: floppy
+floppy_bootsig_check: disabled=0
+display_library: x
+port_e9_hack: enabled=1
+clock: sync=none, time0=1
+mouse: enabled=0
+log: {log}
+panic: action=fatal
+error: action=report
+info: action=ignore
+debug: action=ignore
+"""
+
+
+class Displays:
+    """X servers for Bochs, one Xvfb per display number of this module's range, each lent to one
+    run at a time and kept for the next until the process ends: starting one per run would use
+    the numbers up, and a client of a new server on a number just given up was seen to fail."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.free = []  # (number, process) of servers no run holds
+        self.servers = []
+
+    def take(self):
+        with self.lock:
+            while self.free:
+                server = self.free.pop()
+                if server[1].poll() is None:
+                    return server
+            taken = {n for n, _ in self.servers}
+            numbers = [n for n in XVFB_DISPLAYS
+                       if n not in taken and not os.path.exists("/tmp/.X%d-lock" % n)]
+            if not numbers:
+                raise BootdiskError("no free X display in :%d-:%d" % (
+                    XVFB_DISPLAYS[0], XVFB_DISPLAYS[-1]))
+            n = numbers[0]
+            proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1024x768x24",
+                                     "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            self.servers.append((n, proc))
+        deadline = time.time() + 5
+        while time.time() < deadline and proc.poll() is None:
+            if subprocess.run(["xdpyinfo", "-display", ":%d" % n], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                return n, proc
+            time.sleep(0.02)
+        raise BootdiskError("Xvfb :%d did not start" % n)
+
+    def give_back(self, server):
+        with self.lock:
+            self.free.append(server)
+
+    def close(self):
+        with self.lock:
+            for _, proc in self.servers:
+                stop(proc)
+            self.servers = []
+            self.free = []
+
+
+DISPLAYS = Displays()
+atexit.register(DISPLAYS.close)
+
+
+def find_bochs_window(env):
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True,
+                          text=True).stdout
+    for line in tree.splitlines():
+        f = line.split()
+        if len(f) > 1 and f[1].startswith('"Bochs'):
+            return f[0]
+    return None
+
+
+# Bochs's X window: its tool bar above the emulated screen and its status bar below.
+BOCHS_TOOLBAR_HEIGHT = 32
+BOCHS_STATUS_BAR_HEIGHT = 18
+TEXT_SCREEN_HEIGHT = 400  # the VGA's text modes: 400 scan lines
+
+
+def window_height(env, window):
+    info = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True,
+                          text=True).stdout
+    for line in info.splitlines():
+        if line.strip().startswith("Height:"):
+            return int(line.split()[1])
+    return None
+
+
+def bochs_screen(window_ppm, screen_ppm):
+    """Cuts the emulated screen out of a picture of the Bochs window."""
+    height = subprocess.run(["identify", "-format", "%h", window_ppm], capture_output=True,
+                            text=True).stdout
+    if height != str(BOCHS_TOOLBAR_HEIGHT + TEXT_SCREEN_HEIGHT + BOCHS_STATUS_BAR_HEIGHT):
+        raise BootdiskError("the Bochs window is %s pixels high, not a text screen's" % height)
+    subprocess.run(["convert", window_ppm, "-crop", "x%d+0+%d" % (
+        TEXT_SCREEN_HEIGHT, BOCHS_TOOLBAR_HEIGHT), "+repage", "-depth", "8", "ppm:" + screen_ppm],
+        check=True, capture_output=True)
+
+
+def wait_for_screen(env, display, began):
+    """The Bochs window once it shows a text screen: it opens at another size and takes the
+    emulated screen's at its first display update, which comes in wall-clock time."""
+    want = BOCHS_TOOLBAR_HEIGHT + TEXT_SCREEN_HEIGHT + BOCHS_STATUS_BAR_HEIGHT
+    while time.time() < began + RUN_TIME_LIMIT:
+        window = find_bochs_window(env)
+        if window is not None and window_height(env, window) == want:
+            time.sleep(PICTURE_WAIT)  # one more update for the last changes
+            return window
+        time.sleep(0.05)
+    raise BootdiskError("no Bochs window with a text screen on display :%d" % display)
+
+
+def run_bochs(start, program=PROGRAM, picture_times=(), folder=None):
+    """Boots the case in Bochs. picture_times: seconds after the screen is shown at which to
+    take screenshots of the emulated screen (720x400 PPM, cut out of the window). Raises BootdiskError without a
+    complete report within the time limit."""
+    own = folder is None
+    folder = folder or tempfile.mkdtemp(prefix="brightbg-bochs-")
+    server = None
+    try:
+        image = os.path.join(folder, "boot.img")
+        build_image(image, start, program, hold=bool(picture_times))
+        rc = os.path.join(folder, "bochsrc")
+        log_path = os.path.join(folder, "bochs.log")
+        with open(rc, "w") as f:
+            f.write(BOCHS_CONFIG.format(bios=BOCHS_BIOS, vgabios=VGA_BIOS, image=image,
+                                        log=log_path))
+        commands = os.path.join(folder, "commands")
+        with open(commands, "w") as f:
+            f.write("c\n")
+        server = DISPLAYS.take()
+        display = server[0]
+        env = dict(os.environ, DISPLAY=":%d" % display, HOME=folder)
+        out_path = os.path.join(folder, "out.txt")  # port E9h output lands on standard output
+        began = time.time()
+        with open(out_path, "wb") as out:
+            proc = subprocess.Popen(["bochs", "-q", "-f", rc, "-rc", commands], cwd=folder,
+                                    env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.STDOUT)
+        pictures = []
+        try:
+            report = wait_for_report(out_path, proc, RUN_TIME_LIMIT)
+            seconds = time.time() - began
+            if report is None:
+                raise BootdiskError("no complete report from Bochs within %g s; Bochs said: %s"
+                                    % (RUN_TIME_LIMIT, tail_of(log_path)))
+            if picture_times:
+                window = wait_for_screen(env, display, began)
+            shown = time.time()
+            for n, at in enumerate(picture_times):
+                time.sleep(max(0, shown + at - time.time()))
+                shot = os.path.join(folder, "window%d.ppm" % n)
+                subprocess.run(["import", "-window", window, "-depth", "8", "ppm:" + shot],
+                               env=env, capture_output=True)
+                ppm = os.path.join(folder, "shot%d.ppm" % n)
+                bochs_screen(shot, ppm)
+                pictures.append(ppm)
+            if not picture_times:
+                proc.wait(max(0.1, began + RUN_TIME_LIMIT - time.time()))
+        finally:
+            stop(proc)
+        if own:
+            pictures = keep_pictures(pictures)
+        return Run(report, pictures, seconds)
+    finally:
+        if server is not None:
+            DISPLAYS.give_back(server)
+        if own:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("emulator", choices=["qemu", "bochs"])
+    parser.add_argument("--mode", type=int, default=3)
+    parser.add_argument("--rows", type=int, default=25)
+    parser.add_argument("--row", type=int, default=0)
+    parser.add_argument("--col", type=int, default=0)
+    parser.add_argument("--out", choices=sorted(STDOUT), default="con")
+    parser.add_argument("--tail", default="", help="command tail for the program")
+    parser.add_argument("--program", default=PROGRAM)
+    parser.add_argument("--vga", choices=QEMU_VGA, default="std", help="QEMU's VGA card")
+    parser.add_argument("--cpu", choices=QEMU_CPU, default="486", help="QEMU's CPU model")
+    parser.add_argument("--picture", action="store_true", help="take a screenshot and keep it")
+    args = parser.parse_args()
+    start = Start(args.mode, args.rows, args.row, args.col, args.out, args.tail.encode())
+    try:
+        if args.emulator == "qemu":
+            run = run_qemu(start, args.program, args.vga, args.cpu, picture=args.picture)
+        else:
+            run = run_bochs(start, args.program, picture_times=(0,) if args.picture else ())
+    except BootdiskError as e:
+        print(e, file=sys.stderr)
+        return 1
+    sys.stdout.write(run.report)
+    print("took %.2f s" % run.seconds, file=sys.stderr)
+    for path in run.pictures:
+        print("screenshot %s" % path, file=sys.stderr)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
