@@ -27,7 +27,9 @@ void enable_bright_background(int16_t gdriver) {
       break;
     }
     case INTENSITY_VIDEO_BIOS: {
-      video_regs regs;  // the BIOS call takes no other register, so the rest stays unset
+      // The BIOS call takes no other register, so the rest stays unset. A static block is
+      // addressed directly, which is shorter than through SP.
+      static video_regs regs;
       regs.ax = VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY;
       regs.bx = VIDEO_INTENSITY;
       video_bios(&regs, &regs);

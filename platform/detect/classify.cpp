@@ -42,13 +42,14 @@ static const int8_t DCC_ADAPTER[] = {
 // result is widened once.
 static int8_t classify(const adapter_probes& p) {
   bool mono_mode = p.mode == BIOS_MODE_MONO_TEXT;
-  if (p.dcc_supported && p.dcc < sizeof DCC_ADAPTER && DCC_ADAPTER[p.dcc] != DCC_UNDECIDED) {
+  if (p.dcc_function == DCC_SUPPORTED && p.dcc < sizeof DCC_ADAPTER &&
+      DCC_ADAPTER[p.dcc] != DCC_UNDECIDED) {
     int8_t code = DCC_ADAPTER[p.dcc];
     // A VGA switched to mode 7 can still report its colour display here.
     return code == ADAPTER_VGA && mono_mode ? ADAPTER_EGAMONO : code;
   }
   if (p.pc3270) return ADAPTER_PC3270;
-  if (p.ega_bios) return classify_ega(p);
+  if (ega_bios(p)) return classify_ega(p);
   if (!mono_mode) return ADAPTER_CGA;
   if (p.hercules) return ADAPTER_HERCULES;
   if (p.colour_memory) return ADAPTER_CGA;  // a second, colour adapter beside the mono one

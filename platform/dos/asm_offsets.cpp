@@ -13,9 +13,8 @@ void asm_offsets() {
   OFFSET(P_MODE, adapter_probes, mode);
   OFFSET(P_COLUMNS, adapter_probes, columns);
   OFFSET(P_LAST_ROW, adapter_probes, last_row);
-  OFFSET(P_DCC_SUPPORTED, adapter_probes, dcc_supported);
+  OFFSET(P_DCC_FUNCTION, adapter_probes, dcc_function);
   OFFSET(P_DCC, adapter_probes, dcc);
-  OFFSET(P_EGA_BIOS, adapter_probes, ega_bios);
   OFFSET(P_EGA_MONO, adapter_probes, ega_mono);
   OFFSET(P_EGA_MEMORY, adapter_probes, ega_memory);
   OFFSET(P_EGA_SWITCHES, adapter_probes, ega_switches);

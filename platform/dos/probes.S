@@ -22,30 +22,24 @@ MEMORY_PROBE_PATTERN = 0xA55A
 
         mov     $VIDEO_DISPLAY_COMBINATION, %ax
         int     $0x10
-        cmp     $DCC_SUPPORTED, %al
-        sete    %al
         mov     %bl, %ah
-        stosw                           /* P_DCC_SUPPORTED, P_DCC */
+        stosw                           /* P_DCC_FUNCTION (AL), P_DCC (BL) */
 
         mov     $VIDEO_EGA_INFO, %ax
         mov     $EGA_INFO, %bx          /* BH = 0: a BIOS that does not answer leaves it */
         int     $0x10
-        cmp     $EGA_INFO, %bl
-        setne   %al
-        test    %bh, %bh                /* 1: a monochrome display */
-        setnz   %ah
-        stosw                           /* P_EGA_BIOS, P_EGA_MONO */
-        mov     %bl, %al
-        mov     %cl, %ah
-        stosw                           /* P_EGA_MEMORY, P_EGA_SWITCHES */
+        xchg    %bx, %ax
+        stosw                           /* P_EGA_MEMORY (BL), P_EGA_MONO (BH) */
+        xchg    %cx, %ax
+        stosb                           /* P_EGA_SWITCHES (CL) */
 
         mov     $VIDEO_3270_CONFIG, %ax
         cwd                             /* DX = 0 */
         xor     %cx, %cx
         int     $0x10
         or      %dx, %cx
-        setnz   %al
-        stosb                           /* P_PC3270 */
+        xchg    %cx, %ax
+        stosw                           /* P_PC3270 */
 
         /* The mode 7 probes; in other modes their answers are left unset, and unread. */
         cmpb    $BIOS_MODE_MONO_TEXT, P_MODE - P_HERCULES(%di)
@@ -59,10 +53,9 @@ MEMORY_PROBE_PATTERN = 0xA55A
         mov     $HERCULES_VSYNC_POLLS, %cx
 1:      in      %dx, %al
         and     $HERCULES_STATUS_VSYNC, %al
-        cmp     %ah, %al
-        loope   1b
-        setne   %al
-        stosb                           /* P_HERCULES */
+        xor     %ah, %al
+        loopz   1b
+        stosb                           /* P_HERCULES: the changed bit, or 0 */
 
         /* A second, colour adapter's memory at B800h keeps what is written to it. Other memory
            is read in between, so that a floating bus cannot echo the pattern back. */

@@ -4,31 +4,40 @@
 #include "platform/pc.h"
 #include "platform/sim/sim_pc.hpp"
 
+// What the BIOS hands back to each probe on each kind of adapter.
 struct adapter_answers {
   sim_adapter adapter;
-  bool dcc_supported;
+  uint8_t dcc_function;  // AL from int 10h AX=1A00h
   uint8_t dcc;
-  bool ega_bios;
-  bool ega_mono;
-  uint8_t ega_memory;
+  uint8_t ega_memory;  // BL from int 10h AH=12h BL=10h: EGA_INFO where nothing answers
+  uint8_t ega_mono;
   uint8_t ega_switches;
-  bool pc3270;
-  bool hercules;
+  uint16_t pc3270;
+  uint8_t hercules;
   bool colour_memory;
 };
 
+const uint8_t NO_DCC = 0x00;  // AL is left as the request put it
+const uint8_t DCC = DCC_SUPPORTED;
+const uint8_t NO_EGA = EGA_INFO;  // BL is left as the request put it
+const uint8_t MEM_256K = 3;
+const uint16_t TABLE_3270 = 0x1234;  // CX OR DX: where the 3270 PC's table is
+const uint8_t VSYNC = HERCULES_STATUS_VSYNC;
+
 static const adapter_answers ANSWERS[] = {
-    // adapter            dcc?   dcc   ega?   mono   mem  switch 3270   herc   B800h
-    {sim_adapter::mda, false, 0, false, false, 0, 0, false, false, false},
-    {sim_adapter::hercules, false, 0, false, false, 0, 0, false, true, false},
-    {sim_adapter::cga, false, 0, false, false, 0, 0, false, false, true},
-    {sim_adapter::mcga, true, 0x0C, false, false, 0, 0, false, false, true},
-    {sim_adapter::ega, false, 0, true, false, 3, 0x09, false, false, true},
-    {sim_adapter::ega64k, false, 0, true, false, 0, 0x09, false, false, true},
-    {sim_adapter::ega200, false, 0, true, false, 3, 0x07, false, false, true},
-    {sim_adapter::ega_mono, false, 0, true, true, 3, 0x0B, false, false, false},
-    {sim_adapter::vga, true, 0x08, true, false, 3, 0x09, false, false, true},
-    {sim_adapter::pc3270, false, 0, false, false, 0, 0, true, false, true},
+    // clang-format off
+    // adapter              AL      BL    BL        BH  CL    3270        3BAh   B800h
+    {sim_adapter::mda,      NO_DCC, 0,    NO_EGA,   0,  0,    0,          0,     false},
+    {sim_adapter::hercules, NO_DCC, 0,    NO_EGA,   0,  0,    0,          VSYNC, false},
+    {sim_adapter::cga,      NO_DCC, 0,    NO_EGA,   0,  0,    0,          0,     true},
+    {sim_adapter::mcga,     DCC,    0x0C, NO_EGA,   0,  0,    0,          0,     true},
+    {sim_adapter::ega,      NO_DCC, 0,    MEM_256K, 0,  0x09, 0,          0,     true},
+    {sim_adapter::ega64k,   NO_DCC, 0,    0,        0,  0x09, 0,          0,     true},
+    {sim_adapter::ega200,   NO_DCC, 0,    MEM_256K, 0,  0x07, 0,          0,     true},
+    {sim_adapter::ega_mono, NO_DCC, 0,    MEM_256K, 1,  0x0B, 0,          0,     false},
+    {sim_adapter::vga,      DCC,    0x08, MEM_256K, 0,  0x09, 0,          0,     true},
+    {sim_adapter::pc3270,   NO_DCC, 0,    NO_EGA,   0,  0,    TABLE_3270, 0,     true},
+    // clang-format on
 };
 
 void probe_adapter(adapter_probes* probes) {
@@ -38,14 +47,13 @@ void probe_adapter(adapter_probes* probes) {
   p.mode = m.bda[BDA_VIDEO_MODE];
   for (const adapter_answers& a : ANSWERS) {
     if (a.adapter != m.setup.adapter) continue;
-    p = {p.mode,         0,          0,          a.dcc_supported,
-         a.dcc,          a.ega_bios, a.ega_mono, a.ega_memory,
-         a.ega_switches, a.pc3270,   a.hercules, a.colour_memory};
+    p = {p.mode,         0,        0,          a.dcc_function, a.dcc, a.ega_memory, a.ega_mono,
+         a.ega_switches, a.pc3270, a.hercules, a.colour_memory};
   }
   p.columns = m.bda[BDA_SCREEN_COLUMNS];
   p.last_row = m.bda[BDA_SCREEN_LAST_ROW];
   if (p.mode != BIOS_MODE_MONO_TEXT) {
-    p.hercules = false;  // the mode 7 probes are not run in a colour mode
+    p.hercules = 0;  // the mode 7 probes are not run in a colour mode
     p.colour_memory = false;
   } else if (m.setup.second_cga) {
     p.colour_memory = true;

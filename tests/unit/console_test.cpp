@@ -11,6 +11,14 @@
 
 namespace {
 
+// Probe answers, as the BIOS gives them.
+const uint8_t NO_DCC = 0x00;  // AL after int 10h AX=1A00h where the function does not exist
+const uint8_t DCC = DCC_SUPPORTED;
+const uint8_t NO_EGA = EGA_INFO;  // BL after int 10h AH=12h BL=10h where no EGA BIOS answered
+const uint8_t MEM_256K = 3;
+const uint16_t TABLE_3270 = 0x1234;  // CX OR DX after int 10h AX=3000h on a 3270 PC
+const uint8_t VSYNC = HERCULES_STATUS_VSYNC;
+
 std::string line_text(int i) { return visible(SAMPLE_LINES[i].text); }
 uint8_t line_attr(int i) { return SAMPLE_LINES[i].attr; }
 
@@ -110,14 +118,14 @@ struct rows_case {
 
 // clang-format off
 const rows_case ROWS_CASES[] = {
-  // name              mode cols last dcc?   dcc   ega?   mono   mem switch 3270  herc   B800h  rows
-  {"vga_80x25",        {3,   80,  24,  true,  0x08, true,  false, 3, 0x09, false, false, false}, 25},
-  {"vga_80x50",        {3,   80,  49,  true,  0x08, true,  false, 3, 0x09, false, false, false}, 50},
-  {"ega_80x43",        {3,   80,  42,  false, 0,    true,  false, 3, 0x09, false, false, false}, 43},
-  {"vga_40_columns",   {1,   40,  49,  true,  0x08, true,  false, 3, 0x09, false, false, false}, 25},
-  {"vga_mode_7",       {7,   80,  49,  true,  0x08, true,  false, 3, 0x09, false, false, false}, 25},
-  {"cga_ignores_84h",  {3,   80,  42,  false, 0,    false, false, 0, 0,    false, false, false}, 25},
-  {"mcga",             {3,   80,  42,  true,  0x0C, false, false, 0, 0,    false, false, false}, 25},
+  // name               mode cols last AL       BL     EGA BL     BH  CL     3270         3BAh    B800h   rows
+  {"vga_80x25",        {3,   80,  24,  DCC,     0x08,  MEM_256K,  0,  0x09,  0,           0,      false}, 25},
+  {"vga_80x50",        {3,   80,  49,  DCC,     0x08,  MEM_256K,  0,  0x09,  0,           0,      false}, 50},
+  {"ega_80x43",        {3,   80,  42,  NO_DCC,  0,     MEM_256K,  0,  0x09,  0,           0,      false}, 43},
+  {"vga_40_columns",   {1,   40,  49,  DCC,     0x08,  MEM_256K,  0,  0x09,  0,           0,      false}, 25},
+  {"vga_mode_7",       {7,   80,  49,  DCC,     0x08,  MEM_256K,  0,  0x09,  0,           0,      false}, 25},
+  {"cga_ignores_84h",  {3,   80,  42,  NO_DCC,  0,     NO_EGA,    0,  0,     0,           0,      false}, 25},
+  {"mcga",             {3,   80,  42,  DCC,     0x0C,  NO_EGA,    0,  0,     0,           0,      false}, 25},
 };
 // clang-format on
 
