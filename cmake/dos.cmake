@@ -1,10 +1,10 @@
 # BRIGHTBG.COM: the program over platform/dos/, linked at 100h and stripped to a flat image,
-# with its map file and a disassembly beside it.
+# with its map file and a disassembly beside it, all three in the build's binary directory.
 enable_language(ASM)
 add_compile_options(-Wall -Wextra -Werror)
 
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
-set(COM_DIR ${CMAKE_SOURCE_DIR}/build)
+set(COM_DIR ${CMAKE_BINARY_DIR})
 set(CMAKE_CXX_LINK_EXECUTABLE
     "ld -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections --fatal-warnings --no-warn-rwx-segments -Map=<TARGET>.map <OBJECTS> -o <TARGET>")
 
