@@ -205,13 +205,15 @@ async function run_case(browser, base, test) {
   return { problems, bytes, crashes };
 }
 
+const KILOBYTE = 1024;
+
 // Whether a size as the page shows it, "1,978 bytes" or "152 KB" (kilobytes rounded up),
 // stands for the given number of bytes.
 function shown_size_fits(text, bytes) {
   const shown = /^([\d,]+) (bytes|KB)$/.exec(text.trim());
   if (!shown) return false;
   const number = Number(shown[1].replace(/,/g, ""));
-  return shown[2] === "bytes" ? number === bytes : number === Math.ceil(bytes / 1024);
+  return shown[2] === "bytes" ? number === bytes : number === Math.ceil(bytes / KILOBYTE);
 }
 
 // Follows each download link of the page as a visitor would, and compares the file the browser
