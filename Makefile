@@ -1,9 +1,11 @@
 # make: build BRIGHTBG.COM and the host tests; make test: every test; make demo: run it in DOSBox.
+# Each CMake build keeps its artefacts in its own directory under build/; make copies the
+# program, its map and its disassembly from build/dos/ to build/.
 BUILD := build
 JOBS := $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all host dos test demo screenshots package deps clean
+.PHONY: all host dos test demo screenshots package floppy deps clean
 
 all: host dos
 
@@ -17,6 +19,7 @@ host: deps
 dos: deps
 	@cmake -S . -B $(BUILD)/dos -DBRIGHTBG_DOS=ON >/dev/null
 	@cmake --build $(BUILD)/dos -j $(JOBS)
+	@cmake -E copy_if_different $(addprefix $(BUILD)/dos/BRIGHTBG.,COM map dis) $(BUILD)/
 	@tools/com-size $(BUILD)/BRIGHTBG.COM $(BUILD)/BRIGHTBG.map
 
 test: all
@@ -25,6 +28,8 @@ test: all
 	@tests/demo/check_demo.py
 	@tools/make-package >/dev/null
 	@tests/package/check_package.py
+	@tools/make-floppy >/dev/null
+	@tests/floppy/check_floppy.py
 	@tests/web/run
 	@tests/e2e/dosboxx/run
 
@@ -40,6 +45,10 @@ screenshots: all
 package: dos
 	@tools/make-package
 
+# A 1.44 MB floppy image with the program and its manual, for emulators and real PCs.
+floppy: dos
+	@tools/make-floppy
+
 clean:
 	rm -rf $(BUILD)
 
@@ -47,7 +56,7 @@ clean:
 .PHONY: web serve
 WEB_PORT ?= 8000
 
-web: dos
+web: package floppy
 	@tools/build-web
 
 serve: web

@@ -1,5 +1,5 @@
 # BRIGHTBG.COM: the program over platform/dos/, linked at 100h and stripped to a flat image,
-# with its map file and a disassembly beside it.
+# with its map file and a disassembly beside it, all three in the build's binary directory.
 enable_language(ASM)
 add_compile_options(-Wall -Wextra -Werror)
 
@@ -21,7 +21,7 @@ add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${DOS_CXX_FLAGS}>"
 string(REPLACE ";" " " DOS_LINK_FLAGS "${DOS_CXX_FLAGS}")
 
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
-set(COM_DIR ${CMAKE_SOURCE_DIR}/build)
+set(COM_DIR ${CMAKE_BINARY_DIR})
 # Linked through the compiler driver, so that link-time optimisation sees the whole program.
 set(CMAKE_CXX_LINK_EXECUTABLE
     "<CMAKE_CXX_COMPILER> ${DOS_LINK_FLAGS} -nostdlib -nostartfiles -static -Wl,-m,elf_i386 -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,--fatal-warnings -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-Map=<TARGET>.map <OBJECTS> -o <TARGET>")

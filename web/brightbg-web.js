@@ -52,15 +52,6 @@ const ADAPTERS = [
   },
 ];
 
-// The 16 colours of the PC text palette, in colour-number order.
-const PALETTE = [
-  ["black", 0x000000], ["blue", 0x0000AA], ["green", 0x00AA00], ["cyan", 0x00AAAA],
-  ["red", 0xAA0000], ["magenta", 0xAA00AA], ["brown", 0xAA5500], ["light grey", 0xAAAAAA],
-  ["dark grey", 0x555555], ["bright blue", 0x5555FF], ["bright green", 0x55FF55],
-  ["bright cyan", 0x55FFFF], ["bright red", 0xFF5555], ["bright magenta", 0xFF55FF],
-  ["yellow", 0xFFFF55], ["bright white", 0xFFFFFF],
-];
-
 const EMULATOR_DIR = "emulators/";
 const PROGRAM_FILE = "BRIGHTBG.COM";
 const COMMAND = "BRIGHTBG";
@@ -134,27 +125,13 @@ function describe_detection(result) {
   return "Unknown: the program ended with an unexpected status";
 }
 
-function nearest_colour(r, g, b) {
-  let best = 0;
-  let best_distance = Infinity;
-  PALETTE.forEach(([, rgb], index) => {
-    const dr = r - (rgb >> 16), dg = g - ((rgb >> 8) & 0xFF), db = b - (rgb & 0xFF);
-    const distance = dr * dr + dg * dg + db * db;
-    if (distance < best_distance) {
-      best = index;
-      best_distance = distance;
-    }
-  });
-  return best;
-}
-
 // The background colour of each text row that has one: the most frequent palette colour over
 // the cells that every sample line covers. Rows whose most frequent colour is black are left out.
 function coloured_rows(image) {
   const cell_w = image.width / TEXT_COLUMNS, cell_h = image.height / TEXT_ROWS;
   const rows = [];
   for (let row = 0; row < TEXT_ROWS; row++) {
-    const counts = new Array(PALETTE.length).fill(0);
+    const counts = new Array(PC_PALETTE.length).fill(0);
     for (let y = Math.floor(row * cell_h); y < Math.floor((row + 1) * cell_h); y++) {
       for (let x = 0; x < Math.floor(SAMPLE_COLUMNS * cell_w); x++) {
         const i = (y * image.width + x) * 4;
@@ -173,7 +150,7 @@ function describe_backgrounds(image) {
   if (rows.length !== SAMPLE_LINES) {
     return rows.length + " rows with a coloured background on the screen, not six sample lines";
   }
-  return rows.slice(SAMPLE_LINES / 2).map(({ colour }) => PALETTE[colour][0]).join(", ");
+  return rows.slice(SAMPLE_LINES / 2).map(({ colour }) => PC_PALETTE[colour][0]).join(", ");
 }
 
 const page = {

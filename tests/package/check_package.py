@@ -16,6 +16,7 @@ LAYOUT = {
 }
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Author",
               "Maintained-by", "Platforms", "Copying-policy"]
+COPYING_POLICY = "MIT"  # the licence in LICENSE
 NAME_83 = re.compile(r"^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$")
 
 
@@ -43,6 +44,8 @@ def problems(package, com):
             found.append("LSM Author is not 'BRIGHTBG developers'")
         if not re.fullmatch(r"\d{4}-\d{2}-\d{2}", fields.get("Entered-date", "").strip()):
             found.append("LSM Entered-date is not a date")
+        if fields.get("Copying-policy", "").strip() != COPYING_POLICY:
+            found.append(f"LSM Copying-policy is not '{COPYING_POLICY}'")
     if "DOC/BRIGHTBG/BRIGHTBG.TXT" in files:
         text = package.read("DOC/BRIGHTBG/BRIGHTBG.TXT")
         if text.replace(b"\r\n", b"").find(b"\n") >= 0 or not text.endswith(b"\r\n"):
@@ -57,14 +60,17 @@ def problems(package, com):
 
 
 def self_test():
-    """A package with a wrong .COM, a long name and a missing field must be caught."""
+    """A package with a wrong .COM, a long name, a missing field and another licence must be
+    caught."""
     buf = io.BytesIO()
     with zipfile.ZipFile(buf, "w") as z:
-        z.writestr("APPINFO/BRIGHTBG.LSM", "Begin3\r\nTitle: x\r\nEnd\r\n")
+        z.writestr("APPINFO/BRIGHTBG.LSM",
+                   "Begin3\r\nTitle: x\r\nCopying-policy: Freeware\r\nEnd\r\n")
         z.writestr("BIN/BRIGHTBG.COM", b"\x90")
         z.writestr("DOC/BRIGHTBG/README-LONG.TXT", "x\n")
     found = problems(zipfile.ZipFile(buf), b"\xc3")
-    expected = ["differs from the build", "not an 8.3 name", "field Version missing"]
+    expected = ["differs from the build", "not an 8.3 name", "field Version missing",
+                "Copying-policy is not"]
     return [e for e in expected if not any(e in f for f in found)]
 
 

@@ -101,7 +101,7 @@ TEST(RunTest, PlainMonochromeEndsWithTheFatalMessageAndTouchesNothing) {
     sim_pc& m = sim_power_on(s);
     EXPECT_EQ(sim_run(), 8);
     EXPECT_EQ(m.stdout_bytes, FATAL);
-    EXPECT_EQ(FATAL.size(), 55u);
+    EXPECT_EQ(m.stdout_bytes.size(), 55u);  // the message's length is part of the contract
     EXPECT_EQ(m.stdout_writes, 1);
     EXPECT_TRUE(m.port_writes.empty());
     EXPECT_TRUE(m.bios_calls.empty());
@@ -138,10 +138,11 @@ TEST(RunTest, CgaWritesTheModesOwnValueAndKeepsTheBiosCopyInStep) {
     uint8_t mode, port_value, bios_copy;
   } const cases[] = {
       // mode  3D8h  0040:0065h afterwards
-      {3, 0x09, 0x09},                   // 80-column text
-      {2, 0x0D, 0x0D},                   // 80-column text, colour burst off
-      {1, 0x08, 0x08},                   // 40-column text: the 80-column clock bit stays clear
-      {0, 0x0C, 0x0C}, {4, 0x09, 0x2A},  // graphics: the fixed text value, and the copy left alone
+      {3, 0x09, 0x09},  // 80-column text
+      {2, 0x0D, 0x0D},  // 80-column text, colour burst off
+      {1, 0x08, 0x08},  // 40-column text: the 80-column clock bit stays clear
+      {0, 0x0C, 0x0C},  // 40-column text, colour burst off
+      {4, 0x09, 0x2A},  // graphics: the fixed text value, and the copy left alone
   };
   for (const auto& c : cases) {
     sim_pc& m = sim_power_on({sim_adapter::cga, c.mode});
@@ -158,7 +159,7 @@ TEST(RunTest, RedirectedOutputKeepsTheScreenForTheSamplesAndWritesOnceAtExit) {
   sim_pc& m = sim_power_on(s);
   EXPECT_EQ(sim_run(), 0);
   EXPECT_EQ(m.stdout_bytes, WARNING);
-  EXPECT_EQ(WARNING.size(), 78u);
+  EXPECT_EQ(m.stdout_bytes.size(), 78u);  // the warning's length is part of the contract
   EXPECT_EQ(m.stdout_writes, 1);
   for (int i = 0; i < 6; ++i)
     expect_text(m, i, 0, visible(SAMPLE_LINES[i].text), SAMPLE_LINES[i].attr);

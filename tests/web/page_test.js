@@ -7,6 +7,7 @@ const path = require("path");
 const { chromium } = require("playwright-core");
 
 const ROOT = path.resolve(__dirname, "..", "..");
+const { PC_PALETTE, nearest_colour } = require(path.join(ROOT, "web", "pc-palette.js"));
 const SITE = path.join(ROOT, "build", "web");
 const SHOTS = path.join(ROOT, "build", "web-test");
 const CASE_TIMEOUT_MS = 120000;
@@ -16,11 +17,7 @@ const EMULATOR_CRASHES = ["unreachable", "null function or function signature mi
 const FATAL = "BRIGHTBG:  No graphics adapter detected, gdriver = -2";
 const WARNING = "Warning:  Graphics adapter must be CGA, EGA, or VGA for intense background";
 
-// The 16 colours of the PC text palette, in colour-number order.
-const PALETTE = [
-  0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-  0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-];
+// Colour numbers in PC_PALETTE.
 const BLACK = 0, BLUE = 1, GREEN = 2, RED = 4;
 const BRIGHT_BLUE = 9, BRIGHT_GREEN = 10, BRIGHT_RED = 12;
 
@@ -42,6 +39,10 @@ const CASES = [
     has: [WARNING], lacks: [FATAL], backgrounds: null },
 ];
 const VIEWPORT_HEIGHT = 900;
+
+// The downloads the page offers, in its order, and the build output each link must serve.
+const DOWNLOADS = ["BRIGHTBG.COM", "BRIGHTBG.ZIP", "BRIGHTBG.IMG"].map((name) => (
+  { name, file: path.join(ROOT, "build", name) }));
 const RADIO_STEPS_MAX = 16;  // more arrow presses than there are adapters
 
 const CONTENT_TYPES = {
@@ -83,27 +84,13 @@ function chromium_on_path() {
   throw new Error("chromium is not on PATH");
 }
 
-function nearest_colour(r, g, b) {
-  let best = 0;
-  let best_distance = Infinity;
-  PALETTE.forEach((rgb, index) => {
-    const dr = r - (rgb >> 16), dg = g - ((rgb >> 8) & 0xFF), db = b - (rgb & 0xFF);
-    const distance = dr * dr + dg * dg + db * db;
-    if (distance < best_distance) {
-      best = index;
-      best_distance = distance;
-    }
-  });
-  return best;
-}
-
 // The most frequent palette colour of each text row over the first SAMPLE_COLUMNS cells, for
 // the rows where that colour is not black: the backgrounds of the sample lines, top to bottom.
 function row_backgrounds(width, height, pixels) {
   const cell_w = width / TEXT_COLUMNS, cell_h = height / TEXT_ROWS;
   const found = [];
   for (let row = 0; row < TEXT_ROWS; row++) {
-    const counts = new Array(PALETTE.length).fill(0);
+    const counts = new Array(PC_PALETTE.length).fill(0);
     for (let y = Math.floor(row * cell_h); y < Math.floor((row + 1) * cell_h); y++) {
       for (let x = 0; x < Math.floor(SAMPLE_COLUMNS * cell_w); x++) {
         const i = (y * width + x) * 4;
@@ -218,6 +205,62 @@ async function run_case(browser, base, test) {
   return { problems, bytes, crashes };
 }
 
+const KILOBYTE = 1024;
+
+// Whether a size as the page shows it, "1,978 bytes" or "152 KB" (kilobytes rounded up),
+// stands for the given number of bytes.
+function shown_size_fits(text, bytes) {
+  const shown = /^([\d,]+) (bytes|KB)$/.exec(text.trim());
+  if (!shown) return false;
+  const number = Number(shown[1].replace(/,/g, ""));
+  return shown[2] === "bytes" ? number === bytes : number === Math.ceil(bytes / KILOBYTE);
+}
+
+// Follows each download link of the page as a visitor would, and compares the file the browser
+// saves and the size shown beside the link with the build's own file.
+async function check_downloads(browser, base) {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await context.newPage();
+  const problems = [];
+  try {
+    await page.goto(base.href);
+    const offered = await page.$$eval(".downloads li", (items) => items.map((item) => ({
+      href: item.querySelector("a")?.getAttribute("href"),
+      size: item.querySelector(".size")?.textContent ?? "",
+    })));
+    const names = offered.map((item) => item.href);
+    if (JSON.stringify(names) !== JSON.stringify(DOWNLOADS.map((d) => d.name))) {
+      problems.push(`the page offers [${names}], expected [${DOWNLOADS.map((d) => d.name)}]`);
+    }
+    for (const { name, file } of DOWNLOADS) {
+      const item = offered.find((o) => o.href === name);
+      if (!item) continue;
+      const build = fs.readFileSync(file);
+      if (!shown_size_fits(item.size, build.length)) {
+        problems.push(`${name}: the page says "${item.size}", the build's file has ` +
+          `${build.length} bytes`);
+      }
+      const [download] = await Promise.all([
+        page.waitForEvent("download"),
+        page.click(`.downloads a[href="${name}"]`),
+      ]);
+      const saved = fs.readFileSync(await download.path());
+      if (download.suggestedFilename() !== name) {
+        problems.push(`${name}: the browser saves it as ${download.suggestedFilename()}`);
+      }
+      if (!saved.equals(build)) {
+        problems.push(`${name}: the link serves ${saved.length} bytes that are not ` +
+          `build/${name}`);
+      }
+    }
+  } catch (error) {
+    problems.push(error.message.split("\n")[0]);
+  } finally {
+    await context.close();
+  }
+  return problems;
+}
+
 async function main() {
   if (!fs.existsSync(path.join(SITE, "index.html"))) {
     throw new Error(SITE + " is missing; run make web");
@@ -242,6 +285,15 @@ async function main() {
 
   let passed = 0, failed = 0;
   try {
+    const download_problems = await check_downloads(browser, base);
+    if (download_problems.length === 0) {
+      passed++;
+      console.log(`PASS downloads (${DOWNLOADS.map((d) => d.name).join(", ")}: the build's ` +
+        "bytes, sizes as shown)");
+    } else {
+      failed++;
+      console.log(`FAIL downloads: ${download_problems.join("; ")}`);
+    }
     for (const test of CASES) {
       const { problems, bytes, crashes } = await run_case(browser, base, test);
       const retried = crashes.length ? `; the emulator crashed (${crashes.join(", ")}) and ` +
@@ -266,6 +318,6 @@ async function main() {
 
 main().catch((error) => {
   console.log("FAIL: " + error.message);
-  console.log(`0 passed, ${CASES.length} failed`);
+  console.log(`0 passed, ${CASES.length + 1} failed`);
   process.exitCode = 1;
 });
