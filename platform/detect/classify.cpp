@@ -12,9 +12,9 @@ const uint8_t EGA_SWITCH_ENHANCED = 2;
 const uint8_t EGA_SWITCH_MONO = 4;
 
 static int8_t classify_ega(const adapter_probes& p) {
+  if (p.ega_mono || p.mode == BIOS_MODE_MONO_TEXT) return ADAPTER_EGAMONO;
   uint8_t display = p.ega_switches % EGA_SWITCH_HALF;
-  if (p.ega_mono || p.mode == BIOS_MODE_MONO_TEXT || display >= EGA_SWITCH_MONO)
-    return ADAPTER_EGAMONO;
+  if (display >= EGA_SWITCH_MONO) return ADAPTER_EGAMONO;
   if (display >= EGA_SWITCH_ENHANCED && p.ega_memory > EGA_MEMORY_64K) return ADAPTER_EGA;
   return ADAPTER_EGA64;
 }

@@ -46,7 +46,7 @@ retrace_sync:
    display page for the BIOS, is 0) and DH, DL the cursor's row and column. */
 
 /* void console_clear_eol(void) */
-        routine console_clear_eol
+        routine console_clear_eol       /* console_write's section too, so that jumps are short */
         pushal
         push    %es
         call    console_begin
@@ -58,7 +58,7 @@ retrace_sync:
         jmp     done
 
 /* void console_write(const char* text) */
-        routine console_write
+        entry   console_write
         pushal
         push    %es
         xchg    %ax, %si
