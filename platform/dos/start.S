@@ -12,7 +12,7 @@ EXIT_NO_MEMORY = 2      /* exit status when the memory block cannot hold the pro
 DOS_WRITE_STRING = 0x09 /* int 21h AH: write the $-terminated string at DS:DX */
 DOS_EXIT = 0x4C         /* int 21h AH: end the process with status AL */
 PSP_MEMORY_END = 0x02   /* PSP word: the first paragraph past the program's memory block */
-SEGMENT_PARAGRAPHS_HIGH = 0x10 /* high byte of 1000h paragraphs, the whole 64 KB segment */
+SEGMENT_PARAGRAPHS_HIGH = 0x10 /* high byte of 1000h paragraphs: 64 KB, the whole segment */
 PARAGRAPH_SHIFT = 4     /* bytes = paragraphs << 4 */
 FLAGS_IOPL_NT = 0x70    /* FLAGS bits 12-14 (I/O privilege level, nested task), high byte */
 /* The least stack the program starts with. Its deepest use, measured in an emulator from a
@@ -28,20 +28,19 @@ STACK_SIZE = 384
 
         .section .text.start, "ax"
 /* DOS enters a .COM with CS = DS = ES = SS at its PSP. Not every DOS or emulator puts SP inside
-   a block under 64 KB (some give FFFEh whatever the block), so the stack moves to the top of the
-   block before anything is pushed. The block's size comes from the PSP; a block of 64 KB or more
-   gets a stack top of F000h or higher, which is still far above the program. */
+   a block under 64 KB (some give FFFEh whatever the block), so in such a block the stack moves to
+   the block's top before anything is pushed. The block's size comes from the PSP; a block of
+   64 KB or more holds the whole segment, and the SP that DOS gave stays. */
 _start:
         mov     PSP_MEMORY_END, %ax
         mov     %cs, %bx
         sub     %bx, %ax                /* paragraphs from the PSP to the end of the block */
         cmp     $SEGMENT_PARAGRAPHS_HIGH, %ah
-        jb      1f
-        /* Only the high byte is capped: AX becomes 0Fxxh, a stack top of F000h-FFF0h. */
-        mov     $(SEGMENT_PARAGRAPHS_HIGH - 1), %ah
-1:      mov     $PARAGRAPH_SHIFT, %cl
+        jae     1f
+        mov     $PARAGRAPH_SHIFT, %cl
         shl     %cl, %ax                /* the 8086 shifts by one or by CL only */
         xchg    %ax, %sp                /* one byte; the old SP left in AX is not needed */
+1:
 
 #ifndef SKIP_CPU_CHECK
 /* The compiler's 16-bit code uses 32-bit instructions, so only 8086 instructions may run until
