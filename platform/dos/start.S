@@ -33,14 +33,19 @@ STACK_SIZE = 384
    64 KB or more holds the whole segment, and the SP that DOS gave stays. */
 _start:
         mov     PSP_MEMORY_END, %ax
-        mov     %cs, %bx
-        sub     %bx, %ax                /* paragraphs from the PSP to the end of the block */
+        mov     %cs, %cx
+        sub     %cx, %ax                /* paragraphs from the PSP to the end of the block */
         cmp     $SEGMENT_PARAGRAPHS_HIGH, %ah
         jae     1f
         mov     $PARAGRAPH_SHIFT, %cl
         shl     %cl, %ax                /* the 8086 shifts by one or by CL only */
         xchg    %ax, %sp                /* one byte; the old SP left in AX is not needed */
 1:
+/* Both refusals print through DX and exit with BX as AX; nothing below changes either register
+   before a refusal, so they are set once for the processor's and the memory refusal adjusts
+   them. */
+        mov     $needs_386, %dx
+        mov     $(DOS_EXIT << 8 | EXIT_NEEDS_386), %bx
 
 #ifndef SKIP_CPU_CHECK
 /* The compiler's 16-bit code uses 32-bit instructions, so only 8086 instructions may run until
@@ -59,7 +64,7 @@ _start:
         pop     %ax
         popf
         dec     %ah
-        js      old_cpu
+        js      refuse
 #endif
 
         .arch   i386
@@ -74,20 +79,17 @@ _start:
         calll   brightbg_main           /* the exit status comes back in EAX ... */
         jmp     terminate               /* ... where terminate takes it; it does not return */
 
-/* Neither refusal touches the bss, which may lie past the end of the block. DOS keeps BX across
-   the string write, so BX carries the exit call's AX. */
+/* Neither refusal touches the bss, which may lie past the end of the block. */
 no_memory:
         mov     $not_enough_memory, %dx
-        mov     $(DOS_EXIT << 8 | EXIT_NO_MEMORY), %bx
-        jmp     refuse
-
+        inc     %bx                     /* the exit status one up, see below */
+.if EXIT_NO_MEMORY != EXIT_NEEDS_386 + 1
+.error "the memory refusal's INC expects its status just above the processor's"
+.endif
         .arch   i8086
-old_cpu:
-        mov     $needs_386, %dx
-        mov     $(DOS_EXIT << 8 | EXIT_NEEDS_386), %bx
 refuse:
         mov     $DOS_WRITE_STRING, %ah
-        int     $0x21
+        int     $0x21                   /* keeps BX */
         xchg    %ax, %bx                /* one byte, where MOV takes two */
         int     $0x21
 
