@@ -284,7 +284,7 @@ def memory_check(case, emu, stdout_bytes):
         if run is None or run["status"] != STATUS_NO_MEMORY:
             fails.append("exit status %s, not %04Xh" % (
                 "none" if run is None else "%04Xh" % run["status"], STATUS_NO_MEMORY))
-        elif run["calls"]:
+        if run is not None and run["calls"]:
             fails.append("%d int 10h calls in a refused run" % run["calls"])
         if stdout_bytes != NOT_ENOUGH_MEMORY:
             fails.append("standard output %r, not %r" % (stdout_bytes, NOT_ENOUGH_MEMORY))
