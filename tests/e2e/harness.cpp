@@ -263,11 +263,13 @@ static void run_program(run_record& r) {
 // fits takes it), guard memory below, the program's block, and all the rest as guard memory
 // above. Freeing the hole and the program's block leaves the latter the largest free block.
 
-const uint16_t MCB_HEADER_BYTES = 16;  // a memory control block: one paragraph before its block
-const uint16_t MCB_TYPE = 0;           // 'M', or 'Z' for the last block
-const uint16_t MCB_OWNER = 1;          // the owner's PSP, 0 when free
-const uint16_t MCB_SIZE = 3;           // paragraphs in the block, header not counted
-const uint16_t MCB_NAME = 8;           // the owner's name, which DOS writes on EXEC
+const uint16_t PARAGRAPH_BYTES = 16;  // DOS allocates memory in paragraphs
+// A memory control block (MCB) is the paragraph before its block: type, owner's PSP (0 when
+// free), size, and from MCB_NAME the owner's name, which DOS writes on EXEC.
+const uint16_t MCB_HEADER_BYTES = PARAGRAPH_BYTES;
+const uint16_t MCB_TYPE = 0;  // 'M', or 'Z' for the last block
+const uint16_t MCB_SIZE = 3;  // paragraphs in the block, header not counted
+const uint16_t MCB_NAME = 8;
 const uint8_t MCB_MIDDLE = 'M';
 const uint8_t MCB_LAST = 'Z';
 const uint16_t MCB_CHAIN_LIMIT = 1000;       // more blocks than this: the chain is broken
@@ -279,9 +281,11 @@ const uint16_t ALLOCATE_ALL = 0xFFFF;        // a request that fails with the la
 const uint8_t GUARD_BYTE = 0xCC;             // guard pattern: neither zero nor a likely stack word
 const uint16_t STACK_GAP = 64;               // untouched bytes that end the stack's extent
 
+const uint8_t GUARDED_HEADERS = 3;  // the MCBs of the guard below, the block and the guard above
+
 struct memory_layout {
   uint16_t env_hole, below, block, above;
-  uint8_t headers[3][MCB_HEADER_BYTES];  // below's, the block's and above's MCBs before the run
+  uint8_t headers[GUARDED_HEADERS][MCB_HEADER_BYTES];  // as they were before the run
 };
 static memory_layout layout;
 
@@ -335,11 +339,13 @@ static bool memory_prepare(uint16_t paragraphs) {
   layout.block = dos_allocate(paragraphs);
   layout.above = dos_allocate(dos_largest_free());
   if (!layout.env_hole || !layout.below || !layout.block || !layout.above) return false;
-  for (uint16_t i = 0; i < BELOW_PARAGRAPHS * 16; ++i) poke_far_byte(layout.below, i, GUARD_BYTE);
+  for (uint16_t i = 0; i < BELOW_PARAGRAPHS * PARAGRAPH_BYTES; ++i)
+    poke_far_byte(layout.below, i, GUARD_BYTE);
   // The program's block and the guard above it, to the end of the program's 64 KB segment.
   for (uint16_t i = 0; i < paragraphs; ++i)
-    for (uint16_t b = 0; b < 16; ++b) poke_far_byte(layout.block + i, b, GUARD_BYTE);
-  for (uint16_t i = (paragraphs + 1) * 16; i != 0; ++i) poke_far_byte(layout.block, i, GUARD_BYTE);
+    for (uint16_t b = 0; b < PARAGRAPH_BYTES; ++b) poke_far_byte(layout.block + i, b, GUARD_BYTE);
+  for (uint16_t i = (paragraphs + 1) * PARAGRAPH_BYTES; i != 0; ++i)
+    poke_far_byte(layout.block, i, GUARD_BYTE);
   dos_free(layout.env_hole);
   dos_free(layout.block);
   save_header(layout.headers[0], layout.below);
@@ -358,7 +364,7 @@ static bool arena_intact() {
     if (type != MCB_MIDDLE && type != MCB_LAST) return false;
     const uint16_t block = segment + 1;
     seen += block == layout.below || block == layout.block || block == layout.above;
-    if (type == MCB_LAST) return seen == 3;
+    if (type == MCB_LAST) return seen == GUARDED_HEADERS;
     segment = block + peek_far(segment, MCB_SIZE);
   }
   return false;
@@ -379,10 +385,10 @@ static void put_pair(const char* key, uint16_t v, uint8_t hex_digits) {
 // the block's top the program's stack reached.
 static void memory_report(uint16_t paragraphs) {
   uint16_t below = 0;
-  for (uint16_t i = 0; i < BELOW_PARAGRAPHS * 16; ++i)
+  for (uint16_t i = 0; i < BELOW_PARAGRAPHS * PARAGRAPH_BYTES; ++i)
     below += peek_far_byte(layout.below, i) != GUARD_BYTE;
   uint16_t above = 0, first = 0, last = 0;
-  for (uint16_t i = (paragraphs + 1) * 16; i != 0; ++i) {
+  for (uint16_t i = (paragraphs + 1) * PARAGRAPH_BYTES; i != 0; ++i) {
     if (peek_far_byte(layout.block, i) == GUARD_BYTE) continue;
     if (!above++) first = i;
     last = i;
@@ -390,7 +396,7 @@ static void memory_report(uint16_t paragraphs) {
   const uint16_t headers = header_changes(layout.headers[0], layout.below, MCB_HEADER_BYTES) +
                            header_changes(layout.headers[1], layout.block, MCB_NAME) +
                            header_changes(layout.headers[2], layout.above, MCB_HEADER_BYTES);
-  uint16_t lowest = paragraphs * 16, gap = 0;
+  uint16_t lowest = paragraphs * PARAGRAPH_BYTES, gap = 0;
   for (uint16_t i = lowest; i-- > 0 && gap < STACK_GAP;) {
     const bool touched = peek_far_byte(layout.block, i) != GUARD_BYTE;
     gap = touched ? 0 : gap + 1;
@@ -405,7 +411,7 @@ static void memory_report(uint16_t paragraphs) {
   put_pair("last", last, WORD_DIGITS);
   put_pair("headers", headers, DECIMAL);
   put_pair("arena", arena_intact(), DECIMAL);
-  put_pair("stack", paragraphs * 16 - lowest, DECIMAL);
+  put_pair("stack", paragraphs * PARAGRAPH_BYTES - lowest, DECIMAL);
   put('\n');
 }
 
