@@ -270,6 +270,7 @@ const uint16_t MCB_HEADER_BYTES = PARAGRAPH_BYTES;
 const uint16_t MCB_TYPE = 0;  // 'M', or 'Z' for the last block
 const uint16_t MCB_SIZE = 3;  // paragraphs in the block, header not counted
 const uint16_t MCB_NAME = 8;
+const uint16_t MCB_NAME_LENGTH = 8;  // NUL-padded
 const uint8_t MCB_MIDDLE = 'M';
 const uint8_t MCB_LAST = 'Z';
 const uint16_t MCB_CHAIN_LIMIT = 1000;       // more blocks than this: the chain is broken
@@ -380,9 +381,10 @@ static void put_pair(const char* key, uint16_t v, uint8_t hex_digits) {
     put_decimal(v);
 }
 
-// The report line: the block, changed guard bytes below and above (with the first and last
-// changed offset from the program's PSP), changed header bytes, the chain, and how far down from
-// the block's top the program's stack reached.
+// The report line: the block and the name in its MCB (the program's, when DOS ran it there),
+// changed guard bytes below and above (with the first and last changed offset from the program's
+// PSP), changed header bytes, the chain, and how far down from the block's top the program's
+// stack reached.
 static void memory_report(uint16_t paragraphs) {
   uint16_t below = 0;
   for (uint16_t i = 0; i < BELOW_PARAGRAPHS * PARAGRAPH_BYTES; ++i)
@@ -405,6 +407,14 @@ static void memory_report(uint16_t paragraphs) {
   put_text("memory");
   put_pair("block", layout.block, WORD_DIGITS);
   put_pair("paragraphs", paragraphs, DECIMAL);
+  put_text(" name ");
+  uint8_t named = 0;
+  for (uint16_t i = MCB_NAME; i < MCB_NAME + MCB_NAME_LENGTH; ++i, ++named) {
+    const char c = peek_far_byte(layout.block - 1, i);
+    if (c <= ' ' || c > '~') break;
+    put(c);
+  }
+  if (!named) put('-');  // no name: the line keeps its pairs
   put_pair("below", below, DECIMAL);
   put_pair("above", above, DECIMAL);
   put_pair("first", first, WORD_DIGITS);

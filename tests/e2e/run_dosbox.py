@@ -232,6 +232,7 @@ def harness_command(case, hold, blank=False):
 # Small memory blocks: the program's need is __memory_end in its link map (the image, the bss and
 # the least stack it starts with), and its block counts the 100h bytes of the PSP from offset 0.
 PARAGRAPH = 16
+PROGRAM_NAME = "BRIGHTBG"  # as DOS writes it into the memory control block of the program's block
 NOT_ENOUGH_MEMORY = b"BRIGHTBG:  Not enough memory\r\n"
 STATUS_NO_MEMORY = 0x0002  # int 21h AH=4Dh: normal termination, exit status 2
 def memory_need():
@@ -263,9 +264,9 @@ def memory_check(case, emu, stdout_bytes):
         return ["no memory report: the harness could not set up a block of %d paragraphs" %
                 block_paragraphs(case)]
     fails = []
-    if m["paragraphs"] != block_paragraphs(case):
-        fails.append("block of %d paragraphs, wanted %d" % (m["paragraphs"],
-                                                            block_paragraphs(case)))
+    if m["name"] != PROGRAM_NAME:
+        fails.append("the harness's block of %d paragraphs names %r, not the program: DOS ran "
+                     "it elsewhere" % (m["paragraphs"], m["name"]))
     if m["below"]:
         fails.append("%d bytes of the guard below the block changed" % m["below"])
     above = m["above"]
@@ -333,6 +334,7 @@ def parse_report(text):
         elif key == "memory":
             v = dict(zip(f[1::2], f[2::2]))
             r["memory"] = {k: int(v[k], 16) for k in ("block", "first", "last")}
+            r["memory"]["name"] = v["name"]
             r["memory"].update({k: int(v[k]) for k in ("paragraphs", "below", "above",
                                                        "headers", "arena", "stack")})
     return r
