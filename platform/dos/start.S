@@ -54,8 +54,8 @@ _start:
    stuck at zero) and 10h-70h on an 80386 or later (bit 15 is clear, and bits 12-14 follow what is
    written, at least the nested-task bit where a V86 monitor keeps the privilege level). Bits
    8-11 (trap, interrupt, direction, overflow) read back as the zeros written, so after DEC only
-   the 80386's answers are positive. The interrupt flag is clear for the two instructions that
-   the probe is in force, and the caller's flags come back with the POPF. */
+   the 80386's answers are positive. The probe's flags keep interrupts off for the two
+   instructions they are in force, and the last POPF brings back the caller's flags. */
         pushf
         mov     $FLAGS_IOPL_NT, %ah
         push    %ax
@@ -68,7 +68,7 @@ _start:
 #endif
 
         .arch   i386
-        cmp     $__memory_end, %sp      /* the image, the bss and the stack reserve */
+        cmp     $__memory_end, %sp      /* the image, the bss and the stack reserve below SP */
         jb      no_memory
         cld
         movzwl  %sp, %esp               /* the compiler addresses the stack through ESP */
@@ -77,7 +77,8 @@ _start:
         xor     %al, %al
         rep stosb                       /* ES = DS in a .COM */
         calll   brightbg_main           /* the exit status comes back in EAX ... */
-        jmp     terminate               /* ... where terminate takes it; it does not return */
+        jmp     terminate               /* ... where terminate takes it; a jump, as it never
+                                           returns and so needs no return address */
 
 /* Neither refusal touches the bss, which may lie past the end of the block. */
 no_memory:
