@@ -7,6 +7,13 @@ SECTIONS
   .text : { KEEP(*(.text.start)) *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
   .data : { *(.data .data.*) }
-  .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_size = . - __bss_start; }
+  .bss (NOLOAD) : { *(.bss .bss.* COMMON) }
+  /* Outside the section, so that the size is a number and not an address. */
+  __bss_start = ADDR(.bss);
+  __bss_end = ADDR(.bss) + SIZEOF(.bss);
+  __bss_size = SIZEOF(.bss);
+  /* The least stack the startup accepts, below the top of the program's memory block. */
+  .stack (NOLOAD) : { KEEP(*(.stack)) }
+  __memory_end = .;
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.gnu*) }
 }

@@ -1,5 +1,6 @@
-/* DOS startup: refuse pre-386 processors, set up the C++ run-time state, run the program and
-   end the process with its status. */
+/* DOS startup: put the stack inside the program's memory block, refuse pre-386 processors and
+   blocks too small for the program, set up the C++ run-time state, run the program and end the
+   process with its status. */
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i8086
@@ -7,33 +8,68 @@
         .globl  _start
 
 EXIT_NEEDS_386 = 1      /* exit status when the processor is older than an 80386 */
+EXIT_NO_MEMORY = 2      /* exit status when the memory block cannot hold the program */
+DOS_WRITE_STRING = 0x09 /* int 21h AH: write the $-terminated string at DS:DX */
+DOS_EXIT = 0x4C         /* int 21h AH: end the process with status AL */
+PSP_MEMORY_END = 0x02   /* PSP word: the first paragraph past the program's memory block */
+SEGMENT_PARAGRAPHS_HIGH = 0x10 /* high byte of 1000h paragraphs: 64 KB, the whole segment */
+PARAGRAPH_SHIFT = 4     /* bytes = paragraphs << 4 */
 FLAGS_IOPL_NT = 0x70    /* FLAGS bits 12-14 (I/O privilege level, nested task), high byte */
-FLAGS_HIGH_NIBBLE = 0xF0 /* FLAGS bits 12-15, high byte */
+/* The least stack the program starts with. Its deepest use, measured in an emulator from a
+   block filled with a pattern, is 90 bytes (the adapter warning on the console: stdout_printf's
+   PUSHAL, put, flush and the DOS write). The other 294 bytes are for what a real BIOS, DOS,
+   interrupt handlers and resident programs push on the caller's stack, which an emulator's
+   native BIOS and DOS hardly do. */
+STACK_SIZE = 384
 
-/* The compiler's 16-bit code uses 32-bit instructions, so only 8086 instructions may run until
-   the processor is known. FLAGS bits 12-15 read as ones on an 8086, 8088 or 80186 whatever is
-   written to them; an 80286 in real mode keeps bits 12-14 clear; an 80386 lets them change. */
+/* The reserve that the linker script places after the bss, where __memory_end ends. */
+        .section .stack, "aw", @nobits
+        .skip   STACK_SIZE
+
+        .section .text.start, "ax"
+/* DOS enters a .COM with CS = DS = ES = SS at its PSP. Not every DOS or emulator puts SP inside
+   a block under 64 KB (some give FFFEh whatever the block), so in such a block the stack moves to
+   the block's top before anything is pushed. The block's size comes from the PSP; a block of
+   64 KB or more holds the whole segment, and the SP that DOS gave stays. */
 _start:
-        pushf                           /* the caller's flags, restored below */
+        mov     PSP_MEMORY_END, %ax
+        mov     %cs, %cx
+        sub     %cx, %ax                /* paragraphs from the PSP to the end of the block */
+        cmp     $SEGMENT_PARAGRAPHS_HIGH, %ah
+        jae     1f
+        mov     $PARAGRAPH_SHIFT, %cl
+        shl     %cl, %ax                /* the 8086 shifts by one or by CL only */
+        xchg    %ax, %sp                /* one byte; the old SP left in AX is not needed */
+1:
+/* Both refusals print through DX and exit with BX as AX; nothing below changes either register
+   before a refusal, so they are set once for the processor's and the memory refusal adjusts
+   them. */
+        mov     $needs_386, %dx
+        mov     $(DOS_EXIT << 8 | EXIT_NEEDS_386), %bx
+
+#ifndef SKIP_CPU_CHECK
+/* The compiler's 16-bit code uses 32-bit instructions, so only 8086 instructions may run until
+   the processor is known. Writing 70h to the high byte of FLAGS and reading it back gives F0h on
+   an 8086, 8088 or 80186 (bits 12-15 are stuck at one), 00h on an 80286 in real mode (bits 12-15
+   stuck at zero) and 10h-70h on an 80386 or later (bit 15 is clear, and bits 12-14 follow what is
+   written, at least the nested-task bit where a V86 monitor keeps the privilege level). Bits
+   8-11 (trap, interrupt, direction, overflow) read back as the zeros written, so after DEC only
+   the 80386's answers are positive. The probe's flags keep interrupts off for the two
+   instructions they are in force, and the last POPF brings back the caller's flags. */
         pushf
-        pop     %ax
-        and     $0x0F, %ah
+        mov     $FLAGS_IOPL_NT, %ah
         push    %ax
         popf
         pushf
         pop     %ax
-        cmp     $FLAGS_HIGH_NIBBLE, %ah
-        jae     old_cpu
-        or      $FLAGS_IOPL_NT, %ah
-        push    %ax
         popf
-        pushf
-        pop     %ax
-        popf
-        test    $FLAGS_IOPL_NT, %ah
-        jz      old_cpu
+        dec     %ah
+        js      refuse
+#endif
 
         .arch   i386
+        cmp     $__memory_end, %sp      /* the image, the bss and the stack reserve below SP */
+        jb      no_memory
         cld
         movzwl  %sp, %esp               /* the compiler addresses the stack through ESP */
         mov     $__bss_start, %di
@@ -41,17 +77,26 @@ _start:
         xor     %al, %al
         rep stosb                       /* ES = DS in a .COM */
         calll   brightbg_main           /* the exit status comes back in EAX ... */
-        calll   terminate               /* ... where terminate takes it; it does not return */
+        jmp     terminate               /* ... where terminate takes it; a jump, as it never
+                                           returns and so needs no return address */
 
+/* Neither refusal touches the bss, which may lie past the end of the block. */
+no_memory:
+        mov     $not_enough_memory, %dx
+        inc     %bx                     /* the exit status one up, see below */
+.if EXIT_NO_MEMORY != EXIT_NEEDS_386 + 1
+.error "the memory refusal's INC expects its status just above the processor's"
+.endif
         .arch   i8086
-old_cpu:
-        mov     $needs_386, %dx
-        mov     $0x09, %ah              /* DOS: write $-terminated string */
-        int     $0x21
-        mov     $(0x4C00 + EXIT_NEEDS_386), %ax /* DOS: exit with status */
+refuse:
+        mov     $DOS_WRITE_STRING, %ah
+        int     $0x21                   /* keeps BX */
+        xchg    %ax, %bx                /* one byte, where MOV takes two */
         int     $0x21
 
 needs_386:
         .ascii  "BRIGHTBG:  Requires an 80386 or later processor\r\n$"
+not_enough_memory:
+        .ascii  "BRIGHTBG:  Not enough memory\r\n$"
 
         .section .note.GNU-stack, "", @progbits

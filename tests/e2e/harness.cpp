@@ -1,7 +1,8 @@
 // The emulator-test harness: sets up a start state, runs BRIGHTBG.COM under an int 10h recorder,
 // and writes what the PC looks like afterwards to REPORT.TXT.
 //
-// Command line (decimal numbers): mode rows row col runs drop_blink hold [blank [arguments]]
+// Command line (decimal numbers):
+//   mode rows row col runs drop_blink hold [blank [arguments [block]]]
 //   mode        BIOS video mode to set (int 10h AH=00h)
 //   rows        25, or 43/50 for an EGA or VGA in mode 3 (8x8 font)
 //   row col     hardware cursor to place before the first run
@@ -10,6 +11,8 @@
 //   hold        1: stay resident after the report, showing the screen until the process is killed
 //   blank       1: start from a blank screen instead of the pattern, for showing to people
 //   arguments   1: give the program a command tail, which it must ignore
+//   block       run the program in a memory block of this many paragraphs, PSP included, with
+//               guard memory on both sides that the report says whether the run changed
 #include <stdint.h>
 
 extern "C" {
@@ -42,6 +45,22 @@ static void poke_far(uint16_t segment, uint16_t offset, uint16_t value) {
                : "memory");
 }
 
+static uint8_t peek_far_byte(uint16_t segment, uint16_t offset) {
+  uint8_t value;
+  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
+               : "=q"(value)
+               : "r"(segment), "r"(static_cast<uint32_t>(offset))
+               : "memory");
+  return value;
+}
+
+static void poke_far_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+  asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%k1)"
+               :
+               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
+               : "memory");
+}
+
 static uint8_t port_read(uint16_t port) {
   uint8_t value;
   asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
@@ -69,7 +88,10 @@ const uint16_t VESA_INFO_SIZE = 512;
 const uint8_t DOS_CREATE = 0x3C;             // AH: create file DS:DX, handle in AX
 const uint8_t DOS_CLOSE = 0x3E;              // AH: close handle BX
 const uint8_t DOS_WRITE = 0x40;              // AH: write CX bytes from DS:DX to handle BX
+const uint8_t DOS_ALLOCATE = 0x48;           // AH: allocate BX paragraphs, segment in AX
+const uint8_t DOS_FREE = 0x49;               // AH: free the memory block ES
 const uint8_t DOS_RESIZE = 0x4A;             // AH: resize memory block ES to BX paragraphs
+const uint8_t DOS_LIST_OF_LISTS = 0x52;      // AH: DOS's internal lists at ES:BX
 const uint8_t DOS_EXIT = 0x4C;               // AH: end with status AL
 const uint8_t DOS_CHILD_STATUS = 0x4D;       // AH: the last child's termination type and status
 const uint8_t DOS_RENAME = 0x56;             // AH: rename DS:DX to ES:DI
@@ -141,6 +163,7 @@ enum arg : uint8_t {
   ARG_HOLD,
   ARG_BLANK,
   ARG_ARGUMENTS,
+  ARG_BLOCK,
   ARG_COUNT
 };
 static uint16_t args[ARG_COUNT];
@@ -233,6 +256,175 @@ static void run_program(run_record& r) {
   for (uint16_t i = 0; i < kept * 2; ++i) r.log[i] = hook_log[i];
 }
 
+// A small memory block for the program, with guard memory around it.
+//
+// DOS gives a .COM the largest free block. The harness allocates, from its own end upwards:
+// a hole for the environment copy that DOS makes for the program (the first free block that
+// fits takes it), guard memory below, the program's block, and all the rest as guard memory
+// above. Freeing the hole and the program's block leaves the latter the largest free block.
+
+const uint16_t PARAGRAPH_BYTES = 16;  // DOS allocates memory in paragraphs
+// A memory control block (MCB) is the paragraph before its block: type, owner's PSP (0 when
+// free), size, and from MCB_NAME the owner's name, which DOS writes on EXEC.
+const uint16_t MCB_HEADER_BYTES = PARAGRAPH_BYTES;
+const uint16_t MCB_TYPE = 0;  // 'M', or 'Z' for the last block
+const uint16_t MCB_SIZE = 3;  // paragraphs in the block, header not counted
+const uint16_t MCB_NAME = 8;
+const uint16_t MCB_NAME_LENGTH = 8;  // NUL-padded
+const uint8_t MCB_MIDDLE = 'M';
+const uint8_t MCB_LAST = 'Z';
+const uint16_t MCB_CHAIN_LIMIT = 1000;       // more blocks than this: the chain is broken
+const uint16_t LIST_FIRST_MCB = 2;           // the first MCB's segment, just before the lists
+const uint16_t ENV_HOLE_PARAGRAPHS = 64;     // more than the environment copy takes
+const uint16_t BELOW_PARAGRAPHS = 16;        // guard memory below the program's MCB
+const uint16_t SEGMENT_PARAGRAPHS = 0x1000;  // 64 KB, as far as the program's segment reaches
+const uint16_t ALLOCATE_ALL = 0xFFFF;        // a request that fails with the largest size in BX
+const uint8_t GUARD_BYTE = 0xCC;             // guard pattern: neither zero nor a likely stack word
+const uint16_t STACK_GAP = 64;               // untouched bytes that end the stack's extent
+
+const uint8_t GUARDED_HEADERS = 3;  // the MCBs of the guard below, the block and the guard above
+
+struct memory_layout {
+  uint16_t env_hole, below, block, above;
+  uint8_t headers[GUARDED_HEADERS][MCB_HEADER_BYTES];  // as they were before the run
+};
+static memory_layout layout;
+
+static uint16_t dos_allocate(uint16_t paragraphs) {
+  uint16_t ax = DOS_ALLOCATE << 8, bx = paragraphs;
+  bool failed;
+  asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "=@ccc"(failed) : : "memory");
+  return failed ? 0 : ax;
+}
+
+static uint16_t dos_largest_free() {
+  uint16_t ax = DOS_ALLOCATE << 8, bx = ALLOCATE_ALL;
+  asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
+  return bx;
+}
+
+static void dos_free(uint16_t segment) {
+  uint16_t ax = DOS_FREE << 8;
+  asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
+               : "+a"(ax)
+               : "r"(segment)
+               : "cc", "memory");
+}
+
+static uint16_t first_mcb() {
+  uint16_t segment, offset;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+               : "=r"(segment), "=b"(offset)
+               : "a"(DOS_LIST_OF_LISTS << 8)
+               : "cc", "memory");
+  return peek_far(segment, offset - LIST_FIRST_MCB);
+}
+
+static void save_header(uint8_t* header, uint16_t block) {
+  for (uint16_t i = 0; i < MCB_HEADER_BYTES; ++i) header[i] = peek_far_byte(block - 1, i);
+}
+
+// Bytes of the header that differ from the saved copy; the name is left out where DOS writes it.
+static uint16_t header_changes(const uint8_t* header, uint16_t block, uint16_t length) {
+  uint16_t changed = 0;
+  for (uint16_t i = 0; i < length; ++i) changed += header[i] != peek_far_byte(block - 1, i);
+  return changed;
+}
+
+// Sets up the blocks; false when DOS has too little memory for them, or for a block that leaves
+// no guard memory inside the program's segment.
+static bool memory_prepare(uint16_t paragraphs) {
+  if (paragraphs >= SEGMENT_PARAGRAPHS - 1) return false;
+  layout.env_hole = dos_allocate(ENV_HOLE_PARAGRAPHS);
+  layout.below = dos_allocate(BELOW_PARAGRAPHS);
+  layout.block = dos_allocate(paragraphs);
+  layout.above = dos_allocate(dos_largest_free());
+  if (!layout.env_hole || !layout.below || !layout.block || !layout.above) return false;
+  for (uint16_t i = 0; i < BELOW_PARAGRAPHS * PARAGRAPH_BYTES; ++i)
+    poke_far_byte(layout.below, i, GUARD_BYTE);
+  // The program's block and the guard above it, to the end of the program's 64 KB segment.
+  for (uint16_t i = 0; i < paragraphs; ++i)
+    for (uint16_t b = 0; b < PARAGRAPH_BYTES; ++b) poke_far_byte(layout.block + i, b, GUARD_BYTE);
+  for (uint16_t i = (paragraphs + 1) * PARAGRAPH_BYTES; i != 0; ++i)
+    poke_far_byte(layout.block, i, GUARD_BYTE);
+  dos_free(layout.env_hole);
+  dos_free(layout.block);
+  save_header(layout.headers[0], layout.below);
+  save_header(layout.headers[1], layout.block);
+  save_header(layout.headers[2], layout.above);
+  return true;
+}
+
+// Walks the chain of MCBs from DOS's first: every header is 'M' until the last, 'Z', and the
+// three around the program's block are among them.
+static bool arena_intact() {
+  uint16_t segment = first_mcb();
+  uint8_t seen = 0;
+  for (uint16_t n = 0; n < MCB_CHAIN_LIMIT; ++n) {
+    const uint8_t type = peek_far_byte(segment, MCB_TYPE);
+    if (type != MCB_MIDDLE && type != MCB_LAST) return false;
+    const uint16_t block = segment + 1;
+    seen += block == layout.below || block == layout.block || block == layout.above;
+    if (type == MCB_LAST) return seen == GUARDED_HEADERS;
+    segment = block + peek_far(segment, MCB_SIZE);
+  }
+  return false;
+}
+
+static void put_pair(const char* key, uint16_t v, uint8_t hex_digits) {
+  put(' ');
+  put_text(key);
+  put(' ');
+  if (hex_digits)
+    put_hex(v, hex_digits);
+  else
+    put_decimal(v);
+}
+
+// The report line: the block and the name in its MCB (the program's, when DOS ran it there),
+// changed guard bytes below and above (with the first and last changed offset from the program's
+// PSP), changed header bytes, the chain, and how far down from the block's top the program's
+// stack reached.
+static void memory_report(uint16_t paragraphs) {
+  uint16_t below = 0;
+  for (uint16_t i = 0; i < BELOW_PARAGRAPHS * PARAGRAPH_BYTES; ++i)
+    below += peek_far_byte(layout.below, i) != GUARD_BYTE;
+  uint16_t above = 0, first = 0, last = 0;
+  for (uint16_t i = (paragraphs + 1) * PARAGRAPH_BYTES; i != 0; ++i) {
+    if (peek_far_byte(layout.block, i) == GUARD_BYTE) continue;
+    if (!above++) first = i;
+    last = i;
+  }
+  const uint16_t headers = header_changes(layout.headers[0], layout.below, MCB_HEADER_BYTES) +
+                           header_changes(layout.headers[1], layout.block, MCB_NAME) +
+                           header_changes(layout.headers[2], layout.above, MCB_HEADER_BYTES);
+  uint16_t lowest = paragraphs * PARAGRAPH_BYTES, gap = 0;
+  for (uint16_t i = lowest; i-- > 0 && gap < STACK_GAP;) {
+    const bool touched = peek_far_byte(layout.block, i) != GUARD_BYTE;
+    gap = touched ? 0 : gap + 1;
+    if (touched) lowest = i;
+  }
+  put_text("memory");
+  put_pair("block", layout.block, WORD_DIGITS);
+  put_pair("paragraphs", paragraphs, DECIMAL);
+  put_text(" name ");
+  uint8_t named = 0;
+  for (uint16_t i = MCB_NAME; i < MCB_NAME + MCB_NAME_LENGTH; ++i, ++named) {
+    const char c = peek_far_byte(layout.block - 1, i);
+    if (c <= ' ' || c > '~') break;
+    put(c);
+  }
+  if (!named) put('-');  // no name: the line keeps its pairs
+  put_pair("below", below, DECIMAL);
+  put_pair("above", above, DECIMAL);
+  put_pair("first", first, WORD_DIGITS);
+  put_pair("last", last, WORD_DIGITS);
+  put_pair("headers", headers, DECIMAL);
+  put_pair("arena", arena_intact(), DECIMAL);
+  put_pair("stack", paragraphs * PARAGRAPH_BYTES - lowest, DECIMAL);
+  put('\n');
+}
+
 static uint8_t attribute_mode_register(uint8_t mode) {
   uint16_t status = mode == MONO_TEXT_MODE ? MONO_STATUS_PORT : COLOUR_STATUS_PORT;
   port_read(status);
@@ -253,6 +445,7 @@ void harness_main() {
   const bool hold = args[ARG_HOLD];
   const bool blank = args[ARG_BLANK];
   exec_arguments = args[ARG_ARGUMENTS];
+  const uint16_t block = args[ARG_BLOCK];
 
   dos(DOS_RESIZE << 8, HARNESS_PARAGRAPHS);
 
@@ -281,6 +474,7 @@ void harness_main() {
              blank ? BLANK_CELL : (1 + i % PREFILL_ATTRS) << 8 | ('!' + i % PREFILL_CHARS));
   int10(VIDEO_SET_CURSOR << 8, 0, 0, cursor);
 
+  const bool block_ready = block && memory_prepare(block);
   hook_install();
   for (uint8_t i = 0; i < run_count; ++i) run_program(runs[i]);
   hook_remove();
@@ -335,6 +529,7 @@ void harness_main() {
   put('\n');
   put_field("crtmode", bda(BDA_CRT_MODE_SET), BYTE_DIGITS);
   put_field("acmode", ac_mode, BYTE_DIGITS);
+  if (block_ready) memory_report(block);
   for (uint8_t row = 0; row < rows; ++row) {
     put_text("row ");
     put_decimal(row);

@@ -17,6 +17,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 BUILD = os.path.join(ROOT, "build")
 PROGRAM = os.path.join(BUILD, "BRIGHTBG.COM")
 HARNESS = os.path.join(BUILD, "HARNESS.COM")
+PROGRAM_MAP = os.path.join(BUILD, "BRIGHTBG.map")  # where the program's memory need is
 MODEL = os.path.join(BUILD, "host", "tests", "e2e", "e2e_model")
 KEEP = os.path.join(BUILD, "e2e")  # reports and screenshots of failed cases
 KEEP_ALL = False  # --keep-all: of passing cases too
@@ -100,6 +101,14 @@ LIMIT_PCJR_PORT = ("machine=pcjr has no 3D8h register: its mode set already turn
                    "without the port write), so neither proves the switch there")
 
 
+# DOSBox 0.74 starts a .COM with SP=FFFEh whatever its block: before the program runs, the loader
+# stores a zero word there and the far return address below it, outside a block under 64 KB.
+LOADER_STACK = range(0xFFFA, 0x10000)
+LIMIT_LOADER_STACK = ("DOSBox 0.74's loader writes 6 bytes at PSP:FFFAh-FFFFh, the stack it gives "
+                      "a .COM whatever its block: those bytes of the guard above are not "
+                      "the program's, and are not counted")
+
+
 @dataclass
 class Case:
     name: str
@@ -114,6 +123,7 @@ class Case:
     picture: bool = False  # screenshot: lines 1-3 on dark, 4-6 on bright backgrounds
     control: bool = False  # the harness swallows the switch: the picture check must fail
     arguments: bool = False  # the program gets a command tail, which must change nothing
+    memory: str = ""  # "fits": a block just big enough; "short": one paragraph less
     limits: list = field(default_factory=list)  # known emulator limits, and what they waive
 
     @property
@@ -153,6 +163,9 @@ CASES = [
     Case("vga_with_arguments", "vgaonly", 9, arguments=True),
     Case("cga_twice", "cga", 1, runs=2),
     Case("control_vga_no_switch", "vgaonly", 9, picture=True, control=True),
+    Case("vga_small_block_fits", "vgaonly", 9, memory="fits", limits=[LIMIT_LOADER_STACK]),
+    Case("vga_small_block_refused", "vgaonly", 9, out="file", memory="short",
+         limits=[LIMIT_LOADER_STACK]),
 ]
 # Adapters no DOSBox machine is: their cases stay with the host model's tests.
 NOT_EMULATED = [
@@ -211,9 +224,77 @@ REDIRECT = {"con": "", "file": " > OUT.TXT", "nul": " > NUL"}
 def harness_command(case, hold, blank=False):
     """The autoexec line that runs the case under the harness (see harness.cpp for the order);
     with hold the harness keeps the screen for a picture after its report."""
-    return "HARNESS.COM %d %d %d %d %d %d %d %d %d%s" % (
+    return "HARNESS.COM %d %d %d %d %d %d %d %d %d %d%s" % (
         case.mode, case.rows, case.row, case.col, case.runs, int(case.control), int(hold),
-        int(blank), int(case.arguments), REDIRECT[case.out])
+        int(blank), int(case.arguments), block_paragraphs(case), REDIRECT[case.out])
+
+
+# Small memory blocks: the program's need is __memory_end in its link map (the image, the bss and
+# the least stack it starts with), and its block counts the 100h bytes of the PSP from offset 0.
+PARAGRAPH = 16
+PROGRAM_NAME = "BRIGHTBG"  # as DOS writes it into the memory control block of the program's block
+NOT_ENOUGH_MEMORY = b"BRIGHTBG:  Not enough memory\r\n"
+STATUS_NO_MEMORY = 0x0002  # int 21h AH=4Dh: normal termination, exit status 2
+def memory_need():
+    with open(PROGRAM_MAP) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 2 and fields[1] == "__memory_end":
+                return int(fields[0], 16)
+    raise RuntimeError("no __memory_end in %s" % PROGRAM_MAP)
+
+
+def block_paragraphs(case):
+    if not case.memory:
+        return 0
+    fits = -(-memory_need() // PARAGRAPH)
+    return fits if case.memory == "fits" else fits - 1
+
+
+def prefill_cell(i):
+    """The harness's start pattern in cell i (harness.cpp)."""
+    return (1 + i % 0x7F) << 8 | (ord("!") + i % 94)
+
+
+def memory_check(case, emu, stdout_bytes):
+    """The guard memory and headers around the program's block, and for a refused run, what the
+    refusal must show."""
+    m = emu.get("memory")
+    if m is None:
+        return ["no memory report: the harness could not set up a block of %d paragraphs" %
+                block_paragraphs(case)]
+    fails = []
+    if m["name"] != PROGRAM_NAME:
+        fails.append("the harness's block of %d paragraphs names %r, not the program: DOS ran "
+                     "it elsewhere" % (m["paragraphs"], m["name"]))
+    if m["below"]:
+        fails.append("%d bytes of the guard below the block changed" % m["below"])
+    above = m["above"]
+    if above and m["first"] in LOADER_STACK and m["last"] in LOADER_STACK:
+        above = max(0, above - len(LOADER_STACK))
+    if above:
+        fails.append("%d bytes of the guard above the block changed, PSP:%04Xh-%04Xh" % (
+            m["above"], m["first"], m["last"]))
+    if m["headers"]:
+        fails.append("%d bytes of the memory control blocks around the block changed" %
+                     m["headers"])
+    if not m["arena"]:
+        fails.append("DOS's chain of memory control blocks is broken")
+    if case.memory == "short":
+        run = emu["runs"].get(1)
+        if run is None or run["status"] != STATUS_NO_MEMORY:
+            fails.append("exit status %s, not %04Xh" % (
+                "none" if run is None else "%04Xh" % run["status"], STATUS_NO_MEMORY))
+        if run is not None and run["calls"]:
+            fails.append("%d int 10h calls in a refused run" % run["calls"])
+        if stdout_bytes != NOT_ENOUGH_MEMORY:
+            fails.append("standard output %r, not %r" % (stdout_bytes, NOT_ENOUGH_MEMORY))
+        cols = emu.get("cols", 0)
+        changed = [(row, col) for row, cells in sorted(emu["screen"].items())
+                   for col, cell in enumerate(cells) if cell != prefill_cell(row * cols + col)]
+        if changed:
+            fails.append("a refused run changed the screen, first at row %d col %d" % changed[0])
+    return fails
 
 
 # Reports: the harness's REPORT.TXT and the model's output share one line format.
@@ -250,6 +331,12 @@ def parse_report(text):
             r[key] = int(f[1])
         elif key == "stdout":
             r["stdout"] = bytes(int(x, 16) for x in f[1:])
+        elif key == "memory":
+            v = dict(zip(f[1::2], f[2::2]))
+            r["memory"] = {k: int(v[k], 16) for k in ("block", "first", "last")}
+            r["memory"]["name"] = v["name"]
+            r["memory"].update({k: int(v[k]) for k in ("paragraphs", "below", "above",
+                                                       "headers", "arena", "stack")})
     return r
 
 
@@ -552,7 +639,9 @@ def run_in(case, folder, displays):
     if emu["machine"] is None or not MACHINE_SIGNATURE[case.machine](emu["machine"]):
         fails.append("DOSBox did not run machine=%s: %s" % (
             case.machine, emu["machine"] and emu["machine"]["line"]))
-    if not case.control:
+    if case.memory:
+        fails += memory_check(case, emu, stdout_bytes)
+    if not case.control and case.memory != "short":
         fails += expectations(case, emu, model, stdout_bytes)
         fails += differential(case, emu, model, stdout_bytes)
     if case.picture:
@@ -596,6 +685,10 @@ def summary(case, emu):
         parts.append("%d runs" % case.runs)
     if case.arguments:
         parts.append("with arguments")
+    if case.memory:
+        parts.append("block of %d paragraphs" % block_paragraphs(case))
+        if emu and emu.get("memory"):
+            parts.append("stack used %d bytes" % emu["memory"]["stack"])
     if emu and emu["runs"]:
         parts.append("int 10h calls " + "/".join(
             str(r["calls"]) for _, r in sorted(emu["runs"].items())))

@@ -3,17 +3,12 @@
 set(CONTROL_DIR ${CMAKE_SOURCE_DIR}/build/dosboxx)
 file(MAKE_DIRECTORY ${CONTROL_DIR})
 
-# No pre-386 refusal: every conditional jump of the startup, the ones to the refusal among them,
-# becomes an assembler comment. Should the startup ever need one past the check, the control's
-# run on a 386 shows it.
-set(conditional_jumps ja jae jb jbe jc je jg jge jl jle jna jnae jnb jnbe jnc jne jng jnge jnl
-  jnle jno jnp jns jnz jo jp jpe jpo js jz)
-list(TRANSFORM conditional_jumps APPEND "=#" OUTPUT_VARIABLE commented_out)
-list(TRANSFORM commented_out PREPEND "-D")
+# No pre-386 refusal: the startup built with SKIP_CPU_CHECK, which leaves the check out and
+# everything else as it is.
 configure_file(${CMAKE_SOURCE_DIR}/platform/dos/start.S ${CMAKE_BINARY_DIR}/noguard_start.S
   COPYONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/noguard_start.S PROPERTIES
-  COMPILE_OPTIONS "${commented_out}")
+  COMPILE_OPTIONS "-DSKIP_CPU_CHECK")
 list(TRANSFORM DOS_SOURCES REPLACE "^platform/dos/start\\.S$" ${CMAKE_BINARY_DIR}/noguard_start.S
   OUTPUT_VARIABLE noguard_sources)
 dos_com(noguard.elf ${CONTROL_DIR}/noguard.com ${noguard_sources})
