@@ -61,13 +61,13 @@ MEMORY_PROBE_PATTERN = 0xA55A
            is read in between, so that a floating bus cannot echo the pattern back. */
         push    $COLOUR_TEXT_SEGMENT
         pop     %fs
-        mov     %fs:0, %cx
-        movw    $MEMORY_PROBE_PATTERN, %fs:0
-        mov     P_MODE - P_COLOUR_MEMORY(%di), %al
+        mov     $MEMORY_PROBE_PATTERN, %ax
+        xchg    %ax, %fs:0              /* the pattern in, the word that was there out */
+        mov     P_MODE - P_COLOUR_MEMORY(%di), %cl
         cmpw    $MEMORY_PROBE_PATTERN, %fs:0
+        mov     %ax, %fs:0              /* put back; MOV leaves the flags */
         sete    %al
         stosb                           /* P_COLOUR_MEMORY */
-        mov     %cx, %fs:0
 
 2:      popal
         retl

@@ -23,20 +23,20 @@ held:   .word   buffer          /* the end of the held text */
    the format above the return address, then each argument in 32 bits. */
         routine stdout_printf
         pushal
-        mov     %sp, %bx                /* SS = DS in a .COM */
-        mov     36(%bx), %si            /* the format, above the saved registers */
-        add     $40, %bx                /* its first argument */
+        mov     %sp, %si                /* SS = DS in a .COM */
+        mov     36(%si), %bx            /* the format, above the saved registers */
+        add     $40, %si                /* its first argument */
         mov     held, %di
-1:      lodsb
+1:      mov     (%bx), %al
+        inc     %bx
         test    %al, %al
         jz      .Lformatted
         cmp     $'%', %al
         jne     .Lnot_decimal
-        cmpb    $'d', (%si)
+        cmpb    $'d', (%bx)
         jne     .Lnot_decimal
-        inc     %si
-        mov     (%bx), %eax
-        add     $4, %bx
+        inc     %bx
+        lodsl                           /* the argument */
         call    put_decimal
         jmp     1b
 .Lnot_decimal:
@@ -76,7 +76,7 @@ put_decimal:
         pop     %eax
         neg     %eax
 put_unsigned:
-        xor     %edx, %edx
+        cdq                             /* EDX = 0, as EAX is not negative here */
         pushl   $DECIMAL_BASE
         popl    %ecx
         div     %ecx
