@@ -15,6 +15,8 @@
 //               guard memory on both sides that the report says whether the run changed
 #include <stdint.h>
 
+#include "tests/e2e/dos_test.hpp"
+
 extern "C" {
 // tests/e2e/harness_start.S
 extern volatile uint8_t hook_logging;
@@ -26,23 +28,6 @@ void hook_install();
 void hook_remove();
 uint16_t exec_child();
 [[noreturn]] void harness_main();
-}
-
-// Real-mode far memory through FS, which neither the compiler nor the string instructions use.
-static uint16_t peek_far(uint16_t segment, uint16_t offset) {
-  uint16_t value;
-  asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%k2), %0"
-               : "=r"(value)
-               : "r"(segment), "r"(static_cast<uint32_t>(offset))
-               : "memory");
-  return value;
-}
-
-static void poke_far(uint16_t segment, uint16_t offset, uint16_t value) {
-  asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%k1)"
-               :
-               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "r"(value)
-               : "memory");
 }
 
 static uint8_t peek_far_byte(uint16_t segment, uint16_t offset) {
@@ -61,94 +46,29 @@ static void poke_far_byte(uint16_t segment, uint16_t offset, uint8_t value) {
                : "memory");
 }
 
-static uint8_t port_read(uint16_t port) {
-  uint8_t value;
-  asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
-  return value;
-}
-
-const uint16_t HOOK_LOG_MAX = 256;  // as in harness_start.S
 const uint8_t RUNS_MAX = 4;
-
-// Video BIOS, int 10h.
-const uint8_t VIDEO_SET_MODE = 0x00;                // AH: set mode AL
-const uint8_t VIDEO_SET_CURSOR = 0x02;              // AH: cursor of page BH to DH, DL
-const uint8_t VIDEO_GET_CURSOR = 0x03;              // AH: cursor of page BH in DH, DL
-const uint16_t VIDEO_LOAD_8X8_FONT = 0x1112;        // AX: ROM 8x8 font, 43 rows on EGA, 50 on VGA
-const uint16_t VIDEO_ALTERNATE_SELECT = 0x1200;     // AH=12h with BL selecting the function
-const uint16_t VIDEO_ALTERNATE_350_LINES = 0x1201;  // AX with BL=30h: 350 scan lines next mode set
-const uint8_t ALTERNATE_EGA_INFO = 0x10;            // BL: EGA information
-const uint8_t ALTERNATE_SCAN_LINES = 0x30;          // BL: scan lines for text modes
-const uint16_t VIDEO_DISPLAY_COMBINATION = 0x1A00;  // AX: display combination code in BL
-const uint8_t DCC_SUPPORTED = 0x1A;                 // AL on return from 1A00h
-const uint16_t VESA_CONTROLLER_INFO = 0x4F00;       // AX: VBE controller information at ES:DI
-const uint16_t VESA_INFO_SIZE = 512;
 
 // DOS, int 21h.
 const uint8_t DOS_CREATE = 0x3C;             // AH: create file DS:DX, handle in AX
 const uint8_t DOS_CLOSE = 0x3E;              // AH: close handle BX
-const uint8_t DOS_WRITE = 0x40;              // AH: write CX bytes from DS:DX to handle BX
 const uint8_t DOS_ALLOCATE = 0x48;           // AH: allocate BX paragraphs, segment in AX
 const uint8_t DOS_FREE = 0x49;               // AH: free the memory block ES
 const uint8_t DOS_RESIZE = 0x4A;             // AH: resize memory block ES to BX paragraphs
 const uint8_t DOS_LIST_OF_LISTS = 0x52;      // AH: DOS's internal lists at ES:BX
-const uint8_t DOS_EXIT = 0x4C;               // AH: end with status AL
 const uint8_t DOS_CHILD_STATUS = 0x4D;       // AH: the last child's termination type and status
 const uint8_t DOS_RENAME = 0x56;             // AH: rename DS:DX to ES:DI
 const uint16_t HARNESS_PARAGRAPHS = 0x1000;  // keep the one 64 KB segment; the rest for the child
 
-// BIOS data area (segment 0040h) and ROM.
-const uint16_t BDA_SEGMENT = 0x40;
-const uint16_t BDA_VIDEO_MODE = 0x49;
-const uint16_t BDA_SCREEN_COLUMNS = 0x4A;
-const uint16_t BDA_CRT_MODE_SET = 0x65;  // the BIOS copy of the CGA mode control register
-const uint16_t BDA_SCREEN_LAST_ROW = 0x84;
-const uint16_t ROM_SEGMENT = 0xF000;
-const uint16_t ROM_MODEL_BYTE = 0xFFFE;  // FFh Tandy, FDh PCjr, FCh AT class
-
-// VGA attribute controller: reading the status register resets its address/data flip-flop.
-const uint16_t COLOUR_STATUS_PORT = 0x3DA;
-const uint16_t MONO_STATUS_PORT = 0x3BA;
-const uint16_t AC_ADDRESS_PORT = 0x3C0;
-const uint16_t AC_DATA_READ_PORT = 0x3C1;
-const uint8_t AC_MODE_CONTROL_INDEX = 0x30;  // index 10h with bit 5 set: the display stays on
-
-const uint8_t MONO_TEXT_MODE = 7;
-const uint16_t COLOUR_TEXT_SEGMENT = 0xB800;
-const uint16_t MONO_TEXT_SEGMENT = 0xB000;
-const uint8_t DEFAULT_ROWS = 25;
 const uint8_t EGA_43_ROWS = 43;
 
 const uint16_t PSP_TAIL_LENGTH = 0x80;  // command tail: length byte, then the text
 const uint16_t PSP_TAIL = 0x81;
-
-struct regs {
-  uint16_t ax, bx, cx, dx;
-};
-
-static regs int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t di = 0) {
-  // Some BIOSes lose BP; ES is the harness's own segment, as the VBE call wants for ES:DI.
-  asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
-               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+D"(di)
-               :
-               : "cc", "memory", "si");
-  return {ax, bx, cx, dx};
-}
 
 static uint16_t dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
                     uint16_t di = 0) {
   asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+D"(di) : : "cc", "memory");
   return ax;
 }
-
-// A near address in the harness's one segment, as DOS and BIOS calls want it in a register.
-static uint16_t near(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-
-static void port_write(uint16_t port, uint8_t value) {
-  asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
-}
-
-static uint8_t bda(uint16_t offset) { return peek_far(BDA_SEGMENT, offset); }
 
 // Command line.
 
@@ -200,39 +120,6 @@ static void put(char c) {
   out_buffer[out_held++] = c;
 }
 
-static void put_text(const char* s) {
-  while (*s) put(*s++);
-}
-
-const uint8_t BYTE_DIGITS = 2;  // hexadecimal digits of a byte, and of a word
-const uint8_t WORD_DIGITS = 4;
-const uint8_t DECIMAL = 0;  // put_field: the value in decimal
-
-static void put_hex(uint16_t v, uint8_t digits) {
-  const char HEX[] = "0123456789ABCDEF";
-  while (digits) put(HEX[(v >> (4 * --digits)) & 0xF]);
-}
-
-static void put_decimal(uint16_t v) {
-  char digits[5];
-  uint8_t n = 0;
-  do {
-    digits[n++] = '0' + v % 10;
-    v /= 10;
-  } while (v);
-  while (n) put(digits[--n]);
-}
-
-static void put_field(const char* key, uint16_t v, uint8_t hex_digits) {
-  put_text(key);
-  put(' ');
-  if (hex_digits)
-    put_hex(v, hex_digits);
-  else
-    put_decimal(v);
-  put('\n');
-}
-
 // What the runs leave.
 
 struct run_record {
@@ -243,7 +130,6 @@ struct run_record {
 };
 
 static run_record runs[RUNS_MAX];
-static uint8_t vesa_info[VESA_INFO_SIZE];
 
 static void run_program(run_record& r) {
   hook_count = 0;
@@ -371,16 +257,6 @@ static bool arena_intact() {
   return false;
 }
 
-static void put_pair(const char* key, uint16_t v, uint8_t hex_digits) {
-  put(' ');
-  put_text(key);
-  put(' ');
-  if (hex_digits)
-    put_hex(v, hex_digits);
-  else
-    put_decimal(v);
-}
-
 // The report line: the block and the name in its MCB (the program's, when DOS ran it there),
 // changed guard bytes below and above (with the first and last changed offset from the program's
 // PSP), changed header bytes, the chain, and how far down from the block's top the program's
@@ -425,15 +301,6 @@ static void memory_report(uint16_t paragraphs) {
   put('\n');
 }
 
-static uint8_t attribute_mode_register(uint8_t mode) {
-  uint16_t status = mode == MONO_TEXT_MODE ? MONO_STATUS_PORT : COLOUR_STATUS_PORT;
-  port_read(status);
-  port_write(AC_ADDRESS_PORT, AC_MODE_CONTROL_INDEX);
-  uint8_t value = port_read(AC_DATA_READ_PORT);
-  port_read(status);
-  return value;
-}
-
 void harness_main() {
   parse_args();
   const uint8_t mode = args[ARG_MODE];
@@ -449,14 +316,9 @@ void harness_main() {
 
   dos(DOS_RESIZE << 8, HARNESS_PARAGRAPHS);
 
-  // Which machine this is, before anything is changed.
-  const uint8_t start_mode = bda(BDA_VIDEO_MODE);
-  const uint8_t model = peek_far(ROM_SEGMENT, ROM_MODEL_BYTE);
-  const regs dcc = int10(VIDEO_DISPLAY_COMBINATION);
-  const regs ega = int10(VIDEO_ALTERNATE_SELECT, ALTERNATE_EGA_INFO);
-  const regs vesa = int10(VESA_CONTROLLER_INFO, 0, 0, 0, near(vesa_info));
-  const bool vga = static_cast<uint8_t>(dcc.ax) == DCC_SUPPORTED;
-  const bool ega_bios = static_cast<uint8_t>(ega.bx) != ALTERNATE_EGA_INFO;
+  const machine m = probe_machine();
+  const bool vga = static_cast<uint8_t>(m.dcc.ax) == DCC_SUPPORTED;
+  const bool ega_bios = static_cast<uint8_t>(m.ega.bx) != EGA_INFO;
 
   // Start state: mode, rows, screen pattern, cursor.
   if (rows_wanted == EGA_43_ROWS && vga) int10(VIDEO_ALTERNATE_350_LINES, ALTERNATE_SCAN_LINES);
@@ -464,14 +326,8 @@ void harness_main() {
   if (rows_wanted > DEFAULT_ROWS) int10(VIDEO_LOAD_8X8_FONT);
   const uint8_t cols = bda(BDA_SCREEN_COLUMNS);
   const uint8_t rows = ega_bios ? bda(BDA_SCREEN_LAST_ROW) + 1 : DEFAULT_ROWS;
-  const uint16_t segment = mode == MONO_TEXT_MODE ? MONO_TEXT_SEGMENT : COLOUR_TEXT_SEGMENT;
-  const uint16_t cells = cols * rows;
-  // The simulated PC's power-on pattern: printable characters, attributes 01h-7Fh.
-  const uint8_t PREFILL_ATTRS = 0x7F, PREFILL_CHARS = 94;
-  const uint16_t BLANK_CELL = 0x0720;  // a space in light grey on black
-  for (uint16_t i = 0; i < cells; ++i)
-    poke_far(segment, i * 2,
-             blank ? BLANK_CELL : (1 + i % PREFILL_ATTRS) << 8 | ('!' + i % PREFILL_CHARS));
+  const uint16_t segment = text_segment(mode);
+  prefill_screen(segment, cols * rows, blank);
   int10(VIDEO_SET_CURSOR << 8, 0, 0, cursor);
 
   const bool block_ready = block && memory_prepare(block);
@@ -484,61 +340,20 @@ void harness_main() {
   const uint8_t ac_mode = attribute_mode_register(mode_after);
 
   report_handle = dos(DOS_CREATE << 8, 0, 0, near(REPORT_TEMP));
-  put_text("machine model ");
-  put_hex(model, BYTE_DIGITS);
-  put_text(" dcc ");
-  put_hex(dcc.ax, WORD_DIGITS);
-  put(' ');
-  put_hex(dcc.bx, WORD_DIGITS);
-  put_text(" ega ");
-  put_hex(ega.bx, WORD_DIGITS);
-  put_text(" vesa ");
-  put_hex(vesa.ax, WORD_DIGITS);
-  put_text(" startmode ");
-  put_hex(start_mode, BYTE_DIGITS);
-  put('\n');
+  put_machine(m);
   for (uint8_t i = 0; i < run_count; ++i) {
     const run_record& r = runs[i];
     put_text("run ");
     put_decimal(i + 1);
-    put_text(" status ");
-    put_hex(r.status, WORD_DIGITS);
-    put_text(" calls ");
-    put_decimal(r.calls);
-    put_text(" exec ");
-    put_decimal(r.exec_error);
+    put_pair("status", r.status, WORD_DIGITS);
+    put_pair("calls", r.calls, DECIMAL);
+    put_pair("exec", r.exec_error, DECIMAL);
     put('\n');
-    uint16_t kept = r.calls < HOOK_LOG_MAX ? r.calls : HOOK_LOG_MAX;
-    for (uint16_t c = 0; c < kept; ++c) {
-      put_text("call ");
-      put_decimal(i + 1);
-      put(' ');
-      put_hex(r.log[c * 2], WORD_DIGITS);  // AX, then BX
-      put(' ');
-      put_hex(r.log[c * 2 + 1], WORD_DIGITS);
-      put('\n');
-    }
+    put_calls(i + 1, r.log, r.calls);
   }
-  put_field("mode", mode_after, BYTE_DIGITS);
-  put_field("cols", cols, DECIMAL);
-  put_field("rows", rows, DECIMAL);
-  put_text("cursor ");
-  put_decimal(cursor_after >> 8);
-  put(' ');
-  put_decimal(cursor_after & 0xFF);
-  put('\n');
-  put_field("crtmode", bda(BDA_CRT_MODE_SET), BYTE_DIGITS);
-  put_field("acmode", ac_mode, BYTE_DIGITS);
+  put_state(mode_after, cols, rows, cursor_after, ac_mode);
   if (block_ready) memory_report(block);
-  for (uint8_t row = 0; row < rows; ++row) {
-    put_text("row ");
-    put_decimal(row);
-    for (uint8_t col = 0; col < cols; ++col) {
-      put(' ');
-      put_hex(peek_far(segment, (row * cols + col) * 2), WORD_DIGITS);
-    }
-    put('\n');
-  }
+  put_screen(segment, cols, rows);
   flush();
   dos(DOS_CLOSE << 8, report_handle);
   dos(DOS_RENAME << 8, 0, 0, near(REPORT_TEMP), near(REPORT_NAME));

@@ -6,6 +6,8 @@
 // are near memory too; they are still reached through peek_far and poke_far, as in the harness.
 #include <stdint.h>
 
+#include "tests/e2e/dos_test.hpp"
+
 // The case, in the sector the test writes into the image (tests/e2e/bootdisk/bootdisk.py).
 struct case_params {
   uint8_t mode;           // BIOS video mode to set (int 10h AH=00h)
@@ -34,45 +36,7 @@ uint16_t run_program(uint16_t segment);
 [[noreturn]] void loader_main();
 }
 
-static uint16_t peek_far(uint16_t segment, uint16_t offset) {
-  uint16_t value;
-  asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%k2), %0"
-               : "=r"(value)
-               : "r"(segment), "r"(static_cast<uint32_t>(offset))
-               : "memory");
-  return value;
-}
-
-static void poke_far(uint16_t segment, uint16_t offset, uint16_t value) {
-  asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%k1)"
-               :
-               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "r"(value)
-               : "memory");
-}
-
-static uint8_t port_read(uint16_t port) {
-  uint8_t value;
-  asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
-  return value;
-}
-
-static void port_write(uint16_t port, uint8_t value) {
-  asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
-}
-
-const uint16_t HOOK_LOG_MAX = 256;  // as in loader_start.S
 const uint16_t CAPTURE_MAX = 512;
-
-// Video BIOS, int 10h.
-const uint8_t VIDEO_SET_MODE = 0x00;                // AH: set mode AL
-const uint8_t VIDEO_SET_CURSOR = 0x02;              // AH: cursor of page BH to DH, DL
-const uint8_t VIDEO_GET_CURSOR = 0x03;              // AH: cursor of page BH in DH, DL
-const uint16_t VIDEO_LOAD_8X8_FONT = 0x1112;        // AX: ROM 8x8 font, 50 rows on a VGA
-const uint16_t VIDEO_ALTERNATE_SELECT = 0x1200;     // AH=12h with BL selecting the function
-const uint8_t ALTERNATE_EGA_INFO = 0x10;            // BL: EGA information
-const uint16_t VIDEO_DISPLAY_COMBINATION = 0x1A00;  // AX: display combination code in BL
-const uint16_t VESA_CONTROLLER_INFO = 0x4F00;       // AX: VBE controller information at ES:DI
-const uint16_t VESA_INFO_SIZE = 512;
 
 // Interrupt vectors: offset, then segment, at 4 bytes a vector in segment 0.
 const uint16_t IVT_SEGMENT = 0;
@@ -81,27 +45,6 @@ const uint8_t VIDEO_INT = 0x10;
 const uint8_t DOS_TERMINATE_INT = 0x20;
 const uint8_t DOS_INT = 0x21;
 const uint8_t MEMORY_SIZE_INT = 0x12;  // AX: conventional memory in KB
-
-// BIOS data area (segment 0040h) and ROM.
-const uint16_t BDA_SEGMENT = 0x40;
-const uint16_t BDA_VIDEO_MODE = 0x49;
-const uint16_t BDA_SCREEN_COLUMNS = 0x4A;
-const uint16_t BDA_CRT_MODE_SET = 0x65;  // the BIOS copy of the CGA mode control register
-const uint16_t BDA_SCREEN_LAST_ROW = 0x84;
-const uint16_t ROM_SEGMENT = 0xF000;
-const uint16_t ROM_MODEL_BYTE = 0xFFFE;
-
-// VGA attribute controller: reading the status register resets its address/data flip-flop.
-const uint16_t COLOUR_STATUS_PORT = 0x3DA;
-const uint16_t MONO_STATUS_PORT = 0x3BA;
-const uint16_t AC_ADDRESS_PORT = 0x3C0;
-const uint16_t AC_DATA_READ_PORT = 0x3C1;
-const uint8_t AC_MODE_CONTROL_INDEX = 0x30;  // index 10h with bit 5 set: the display stays on
-
-const uint8_t MONO_TEXT_MODE = 7;
-const uint16_t COLOUR_TEXT_SEGMENT = 0xB800;
-const uint16_t MONO_TEXT_SEGMENT = 0xB000;
-const uint8_t DEFAULT_ROWS = 25;
 
 // Where the program runs: a segment clear of the loader, which ends below 1000h:0000h.
 const uint16_t PROGRAM_SEGMENT = 0x1000;
@@ -118,28 +61,11 @@ const uint16_t BOCHS_SHUTDOWN_PORT = 0x8900;  // Bochs ends on "Shutdown" writte
 const uint16_t QEMU_EXIT_PORT = 0xF4;         // QEMU isa-debug-exit at iobase F4h
 const uint8_t QEMU_EXIT_VALUE = 0;            // QEMU exits with status 2 * value + 1
 
-struct regs {
-  uint16_t ax, bx, cx, dx;
-};
-
-static regs int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t di = 0) {
-  // Some BIOSes lose BP; ES is 0, the loader's segment, as the VBE call wants for ES:DI.
-  asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
-               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+D"(di)
-               :
-               : "cc", "memory", "si");
-  return {ax, bx, cx, dx};
-}
-
 static uint16_t memory_kb() {
   uint16_t kb;
   asm volatile("int %1" : "=a"(kb) : "i"(MEMORY_SIZE_INT) : "cc");
   return kb;
 }
-
-static uint16_t near(const volatile void* p) { return reinterpret_cast<uintptr_t>(p); }
-
-static uint8_t bda(uint16_t offset) { return peek_far(BDA_SEGMENT, offset); }
 
 static void set_vector(uint8_t number, void (*handler)()) {
   poke_far(IVT_SEGMENT, number * VECTOR_SIZE, reinterpret_cast<uintptr_t>(handler));
@@ -149,39 +75,6 @@ static void set_vector(uint8_t number, void (*handler)()) {
 // The report, straight to the debug port.
 
 static void put(char c) { port_write(DEBUG_PORT, c); }
-
-static void put_text(const char* s) {
-  while (*s) put(*s++);
-}
-
-const uint8_t BYTE_DIGITS = 2;  // hexadecimal digits of a byte, and of a word
-const uint8_t WORD_DIGITS = 4;
-const uint8_t DECIMAL = 0;  // put_field: the value in decimal
-
-static void put_hex(uint16_t v, uint8_t digits) {
-  const char HEX[] = "0123456789ABCDEF";
-  while (digits) put(HEX[(v >> (4 * --digits)) & 0xF]);
-}
-
-static void put_decimal(uint16_t v) {
-  char digits[5];
-  uint8_t n = 0;
-  do {
-    digits[n++] = '0' + v % 10;
-    v /= 10;
-  } while (v);
-  while (n) put(digits[--n]);
-}
-
-static void put_field(const char* key, uint16_t v, uint8_t hex_digits) {
-  put_text(key);
-  put(' ');
-  if (hex_digits)
-    put_hex(v, hex_digits);
-  else
-    put_decimal(v);
-  put('\n');
-}
 
 // A count and the bytes after it, as loader_start.S keeps handles 1 and 2.
 static void put_bytes(const char* key, const volatile uint16_t* count) {
@@ -194,26 +87,10 @@ static void put_bytes(const char* key, const volatile uint16_t* count) {
   put('\n');
 }
 
-static uint8_t attribute_mode_register(uint8_t mode) {
-  uint16_t status = mode == MONO_TEXT_MODE ? MONO_STATUS_PORT : COLOUR_STATUS_PORT;
-  port_read(status);
-  port_write(AC_ADDRESS_PORT, AC_MODE_CONTROL_INDEX);
-  uint8_t value = port_read(AC_DATA_READ_PORT);
-  port_read(status);
-  return value;
-}
-
-static uint8_t vesa_info[VESA_INFO_SIZE];
-
 void loader_main() {
   stdout_device = params.stdout_device;
 
-  // Which machine this is, before anything is changed.
-  const uint8_t start_mode = bda(BDA_VIDEO_MODE);
-  const uint8_t model = peek_far(ROM_SEGMENT, ROM_MODEL_BYTE);
-  const regs dcc = int10(VIDEO_DISPLAY_COMBINATION);
-  const regs ega = int10(VIDEO_ALTERNATE_SELECT, ALTERNATE_EGA_INFO);
-  const regs vesa = int10(VESA_CONTROLLER_INFO, 0, 0, 0, near(vesa_info));
+  const machine m = probe_machine();
 
   // Start state: mode, rows, the harness's screen pattern, cursor.
   const uint8_t mode = params.mode;
@@ -221,12 +98,8 @@ void loader_main() {
   if (params.rows > DEFAULT_ROWS) int10(VIDEO_LOAD_8X8_FONT);
   const uint8_t cols = bda(BDA_SCREEN_COLUMNS);
   const uint8_t rows = bda(BDA_SCREEN_LAST_ROW) + 1;  // a VGA BIOS keeps it
-  const uint16_t segment = mode == MONO_TEXT_MODE ? MONO_TEXT_SEGMENT : COLOUR_TEXT_SEGMENT;
-  const uint16_t cells = cols * rows;
-  // The simulated PC's power-on pattern: printable characters, attributes 01h-7Fh.
-  const uint8_t PREFILL_ATTRS = 0x7F, PREFILL_CHARS = 94;
-  for (uint16_t i = 0; i < cells; ++i)
-    poke_far(segment, i * 2, (1 + i % PREFILL_ATTRS) << 8 | ('!' + i % PREFILL_CHARS));
+  const uint16_t segment = text_segment(mode);
+  prefill_screen(segment, cols * rows, false);
   int10(VIDEO_SET_CURSOR << 8, 0, 0, params.row << 8 | params.col);
 
   // The program: its prefix with the command tail, its image at 100h, and the DOS it calls.
@@ -252,50 +125,14 @@ void loader_main() {
   const uint8_t mode_after = bda(BDA_VIDEO_MODE);
   const uint8_t ac_mode = attribute_mode_register(mode_after);
 
-  put_text("machine model ");
-  put_hex(model, BYTE_DIGITS);
-  put_text(" dcc ");
-  put_hex(dcc.ax, WORD_DIGITS);
-  put(' ');
-  put_hex(dcc.bx, WORD_DIGITS);
-  put_text(" ega ");
-  put_hex(ega.bx, WORD_DIGITS);
-  put_text(" vesa ");
-  put_hex(vesa.ax, WORD_DIGITS);
-  put_text(" startmode ");
-  put_hex(start_mode, BYTE_DIGITS);
+  put_machine(m);
+  put_text("run 1");
+  put_pair("status", status, WORD_DIGITS);
+  put_pair("calls", calls, DECIMAL);
   put('\n');
-  put_text("run 1 status ");
-  put_hex(status, WORD_DIGITS);
-  put_text(" calls ");
-  put_decimal(calls);
-  put('\n');
-  for (uint16_t c = 0; c < calls && c < HOOK_LOG_MAX; ++c) {
-    put_text("call 1 ");
-    put_hex(hook_log[c * 2], WORD_DIGITS);  // AX, then BX
-    put(' ');
-    put_hex(hook_log[c * 2 + 1], WORD_DIGITS);
-    put('\n');
-  }
-  put_field("mode", mode_after, BYTE_DIGITS);
-  put_field("cols", cols, DECIMAL);
-  put_field("rows", rows, DECIMAL);
-  put_text("cursor ");
-  put_decimal(cursor_after >> 8);
-  put(' ');
-  put_decimal(cursor_after & 0xFF);
-  put('\n');
-  put_field("crtmode", bda(BDA_CRT_MODE_SET), BYTE_DIGITS);
-  put_field("acmode", ac_mode, BYTE_DIGITS);
-  for (uint8_t row = 0; row < rows; ++row) {
-    put_text("row ");
-    put_decimal(row);
-    for (uint8_t col = 0; col < cols; ++col) {
-      put(' ');
-      put_hex(peek_far(segment, (row * cols + col) * 2), WORD_DIGITS);
-    }
-    put('\n');
-  }
+  put_calls(1, hook_log, calls);
+  put_state(mode_after, cols, rows, cursor_after, ac_mode);
+  put_screen(segment, cols, rows);
   put_bytes("stdout", &stdout_count);
   put_bytes("stderr", &stderr_count);
   put_text("end\n");  // the report is complete
