@@ -2,10 +2,10 @@
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i386
+#include "tests/e2e/dos_test.inc"
         .section .text.start, "ax"
         .globl  _start
 
-HOOK_LOG_MAX = 256              /* calls recorded per run; later ones are only counted */
 VIDEO_BLINK_SERVICE = 0x1003    /* int 10h AX: blink (BL=1) or background intensity (BL=0) */
 DOS_SET_VECTOR = 0x25           /* int 21h AH: set vector AL to DS:DX */
 DOS_GET_VECTOR = 0x35           /* int 21h AH: vector AL in ES:BX */
@@ -16,33 +16,15 @@ PSP_FCB2 = 0x6C
 
 /* DOS enters a .COM with CS = DS = ES = SS and SP near the top of the 64 KB segment. */
 _start:
-        cld
-        movzwl  %sp, %esp               /* the compiler addresses the stack through ESP */
-        mov     $__bss_start, %di
-        mov     $__bss_end, %cx
-        sub     %di, %cx
-        xor     %al, %al
-        rep stosb
-        calll   harness_main            /* ends the process itself */
+        start_cxx harness_main
 
-/* Records AX and BX of every call while hook_logging is set, then goes on to the previous
-   handler. With hook_drop_blink set it swallows the blink-or-intensity service instead, which
-   leaves the adapter blinking. Only CS is known here, so every variable is reached through it. */
+
+/* Records the call, then goes on to the previous handler. With hook_drop_blink set it swallows
+   the blink-or-intensity service instead, which leaves the adapter blinking. */
         .text
         .globl  int10_hook
 int10_hook:
-        cmpb    $0, %cs:hook_logging
-        je      chain
-        push    %di
-        mov     %cs:hook_count, %di
-        cmp     $HOOK_LOG_MAX, %di
-        jae     counted
-        shl     $2, %di
-        mov     %ax, %cs:hook_log(%di)
-        mov     %bx, %cs:hook_log+2(%di)
-counted:
-        incw    %cs:hook_count
-        pop     %di
+        record_call
         cmpb    $0, %cs:hook_drop_blink
         je      chain
         cmp     $VIDEO_BLINK_SERVICE, %ax

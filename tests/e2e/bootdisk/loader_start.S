@@ -3,6 +3,7 @@
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i386
+#include "tests/e2e/dos_test.inc"
 
 BOOT_STACK = 0x7C00             /* the stack grows down from the boot sector */
 LOADER_SECTORS = 17             /* sectors 2-18 of cylinder 0, head 0: the rest of the image */
@@ -11,7 +12,6 @@ DISK_RESET = 0x00               /* int 13h AH: reset the drive DL */
 DISK_READ = 0x02                /* int 13h AH: read AL sectors from CH, CL, DH to ES:BX */
 READ_TRIES = 3                  /* a floppy read may fail while the motor spins up */
 
-HOOK_LOG_MAX = 256              /* int 10h calls recorded per run; later ones are only counted */
 CAPTURE_MAX = 512               /* bytes kept of each of handles 1 and 2; later ones counted */
 COUNT_SIZE = 2                  /* each capture: a word count, then the bytes */
 PARAMS_SIZE = 512               /* the case sector */
@@ -64,31 +64,13 @@ _boot:
 
         .text
 _start:
-        cld
-        movzwl  %sp, %esp               /* the compiler addresses the stack through ESP */
-        mov     $__bss_start, %di
-        mov     $__bss_end, %cx
-        sub     %di, %cx
-        xor     %al, %al
-        rep stosb
-        calll   loader_main             /* ends the emulator itself */
+        start_cxx loader_main           /* ends the emulator itself */
 
-/* Records AX and BX of every call while hook_logging is set, then goes on to the BIOS. Only CS
-   is known here, so every variable is reached through it. */
+/* Records the call, then goes on to the BIOS. */
         .globl  int10_hook
 int10_hook:
-        cmpb    $0, %cs:hook_logging
-        je      1f
-        push    %di
-        mov     %cs:hook_count, %di
-        cmp     $HOOK_LOG_MAX, %di
-        jae     2f
-        shl     $2, %di
-        mov     %ax, %cs:hook_log(%di)
-        mov     %bx, %cs:hook_log+2(%di)
-2:      incw    %cs:hook_count
-        pop     %di
-1:      ljmp    *%cs:bios_int10
+        record_call
+        ljmp    *%cs:bios_int10
 
 /* int 21h: the functions the program uses; any other one fails as DOS fails an unknown one. */
         .globl  int21_handler
