@@ -93,8 +93,8 @@ retrace_sync:
         call    scroll_up
         jmp     1b
 .Lplace_cursor:
-        mov     $VIDEO_SET_CURSOR, %ah
-        call    video_cursor
+        mov     $VIDEO_SET_CURSOR, %ah  /* BH = 0, the page */
+        int     $0x10                   /* some old BIOSes lose BP here: PUSHAL keeps it */
 done:   pop     %es
         popal
         retl
@@ -163,17 +163,13 @@ sync_retrace:
         pop     %ax
 3:      ret
 
-/* ES at video memory, BX the columns, and the cursor of page 0 read into DH (row), DL (column);
-   video_cursor with AH = VIDEO_SET_CURSOR places it there. Both keep BX (BH = 0, the page) and
-   use CX. */
+/* ES at video memory, BX the columns (BH = 0, the page), and the cursor of page 0 read into DH
+   (row), DL (column). Uses CX. */
 console_begin:
         mov     video_segment, %es
         mov     cols, %bx
         mov     $VIDEO_GET_CURSOR, %ah
-video_cursor:
-        pushl   %ebp            /* some old BIOSes lose BP across int 10h */
-        int     $0x10
-        popl    %ebp
+        int     $0x10           /* some old BIOSes lose BP here: the callers' PUSHAL keeps it */
         ret
 
         .section .note.GNU-stack, "", @progbits

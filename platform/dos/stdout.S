@@ -9,6 +9,9 @@ STDOUT_BUFFER_SIZE = 128
 DECIMAL_BASE = 10
 LINE_FEED = 0x0A
 CARRIAGE_RETURN = 0x0D
+.if IOCTL_IS_DEVICE != 0x80
+.error "the device test reads IOCTL_IS_DEVICE as the sign bit of DL"
+.endif
 
         .section .bss.stdout, "aw", @nobits
 buffer: .skip   STDOUT_BUFFER_SIZE
@@ -52,8 +55,8 @@ held:   .word   buffer          /* the end of the held text */
         mov     $STDOUT_HANDLE, %bx
         int     $0x21
         jc      .Lheld                  /* a failed query counts as a file */
-        test    $IOCTL_IS_DEVICE, %dl
-        jz      .Lheld
+        test    %dl, %dl                /* bit 7, IOCTL_IS_DEVICE: a character device */
+        jns     .Lheld
         call    flush
 .Lheld: mov     %di, held
         popal
