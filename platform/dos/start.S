@@ -4,14 +4,12 @@
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i8086
+#include "platform/pc.h"
         .section .text.start, "ax"
         .globl  _start
 
 EXIT_NEEDS_386 = 1      /* exit status when the processor is older than an 80386 */
 EXIT_NO_MEMORY = 2      /* exit status when the memory block cannot hold the program */
-DOS_WRITE_STRING = 0x09 /* int 21h AH: write the $-terminated string at DS:DX */
-DOS_EXIT = 0x4C         /* int 21h AH: end the process with status AL */
-PSP_MEMORY_END = 0x02   /* PSP word: the first paragraph past the program's memory block */
 SEGMENT_PARAGRAPHS_HIGH = 0x10 /* high byte of 1000h paragraphs: 64 KB, the whole segment */
 PARAGRAPH_SHIFT = 4     /* bytes = paragraphs << 4 */
 FLAGS_IOPL_NT = 0x70    /* FLAGS bits 12-14 (I/O privilege level, nested task), high byte */
@@ -32,7 +30,7 @@ STACK_SIZE = 384
    the block's top before anything is pushed. The block's size comes from the PSP; a block of
    64 KB or more holds the whole segment, and the SP that DOS gave stays. */
 _start:
-        mov     PSP_MEMORY_END, %ax
+        mov     PSP_BLOCK_END, %ax
         mov     %cs, %cx
         sub     %cx, %ax                /* paragraphs from the PSP to the end of the block */
         cmp     $SEGMENT_PARAGRAPHS_HIGH, %ah
@@ -89,7 +87,7 @@ no_memory:
 .endif
         .arch   i8086
 refuse:
-        mov     $DOS_WRITE_STRING, %ah
+        mov     $DOS_PRINT_STRING, %ah
         int     $0x21                   /* keeps BX */
         xchg    %ax, %bx                /* one byte, where MOV takes two */
         int     $0x21
