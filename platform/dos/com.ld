@@ -7,6 +7,8 @@ SECTIONS
   .text : { KEEP(*(.text.start)) *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
   .data : { *(.data .data.*) }
-  .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_size = . - __bss_start; }
+  .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
+  /* Outside the section, so that it is a byte count rather than an address in it. */
+  __bss_size = __bss_end - __bss_start;
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.gnu*) }
 }

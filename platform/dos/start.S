@@ -14,6 +14,7 @@ FLAGS_HIGH_NIBBLE = 0xF0 /* FLAGS bits 12-15, high byte */
    the processor is known. FLAGS bits 12-15 read as ones on an 8086, 8088 or 80186 whatever is
    written to them; an 80286 in real mode keeps bits 12-14 clear; an 80386 lets them change. */
 _start:
+#ifndef SKIP_CPU_CHECK  /* left out only in a test build that must misbehave on an 8086 */
         pushf                           /* the caller's flags, restored below */
         pushf
         pop     %ax
@@ -32,6 +33,7 @@ _start:
         popf
         test    $FLAGS_IOPL_NT, %ah
         jz      old_cpu
+#endif
 
         .arch   i386
         cld
@@ -43,6 +45,7 @@ _start:
         calll   brightbg_main           /* the exit status comes back in EAX ... */
         calll   terminate               /* ... where terminate takes it; it does not return */
 
+#ifndef SKIP_CPU_CHECK
         .arch   i8086
 old_cpu:
         mov     $needs_386, %dx
@@ -53,5 +56,6 @@ old_cpu:
 
 needs_386:
         .ascii  "BRIGHTBG:  Requires an 80386 or later processor\r\n$"
+#endif
 
         .section .note.GNU-stack, "", @progbits
