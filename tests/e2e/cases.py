@@ -6,7 +6,7 @@ from dataclasses import dataclass, field
 import pc
 
 DOSBOX = "dosbox"  # Debian's DOSBox 0.74 (emulators/dosbox.py)
-DOSBOXX = "dosboxx"  # DOSBox-X in WebAssembly, from the npm package emulators (emulators/dosboxx.py)
+DOSBOXX = "dosboxx"  # DOSBox-X in WebAssembly, from the npm package emulators (dosboxx.py)
 BOTH = (DOSBOX, DOSBOXX)
 
 # The checks a case can fail, by name. A control case lists the ones that must fail, which

@@ -180,11 +180,11 @@ def main():
         return 2
     jobs = [(case, drivers[name]) for case in CASES if not args.names or case.name in args.names
             for name in case.on if name in drivers]
-    for case, driver in jobs:
-        if case.kind not in driver.KINDS or case.machine not in driver.MACHINES:
-            print("case %s: %s runs no %s row on machine=%s" % (
-                case.name, driver.NAME, case.kind, case.machine))
-            return 2
+    refused = ["case %s: %s" % (case.name, why) for case, driver in jobs
+               for why in [driver.can_run(case)] if why]
+    if refused:
+        print("\n".join(refused))
+        return 2
     needed = {paths.MODEL, paths.HARNESS} | {
         program if c.program == "BRIGHTBG.COM" else paths.PROGRAMS[c.program] for c, _ in jobs}
     lacking = sorted(p for p in needed if not os.path.exists(p))

@@ -12,9 +12,15 @@ A driver module provides:
                 comparisons it waives, printed under every case it applies to
   NOT_EMULATED  [str]: adapters it has no machine for, printed once
   SLOTS         how many of its runs may go at once, per core
+  can_run(case) None, or why the driver cannot run that row (its kind, its machine, a start
+                state it cannot set up): the suite refuses a table that asks for it
   run(job)      runs one case; job is a Job, the answer an Outcome. Failing checks is the
                 suite's part: a driver only says what happened.
   missing()     what the driver lacks before it can run (files, commands), or []
+
+A harness driver's Outcome.report is text in HARNESS.COM's report format (tests/e2e/harness.cpp,
+parsed by report.parse_report), however the emulator delivers it; its picture an 8-bit binary
+PPM of the whole text screen.
 """
 
 import importlib
@@ -55,6 +61,15 @@ DRIVER_NAMES = ["dosbox", "dosboxx"]
 
 def load(name):
     return importlib.import_module("emulators." + name)
+
+
+def kind_and_machine(name, kinds, machines, case):
+    """The can_run() answer of a driver that runs any row of its kinds on its machines."""
+    if case.kind not in kinds:
+        return "%s runs no %s rows" % (name, case.kind)
+    if case.machine not in machines:
+        return "%s has no machine %s" % (name, case.machine)
+    return None
 
 
 def drivers():

@@ -9,7 +9,8 @@ import time
 import paths
 import pc
 import report
-from emulators import EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome, xvfb
+from emulators import (EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome, kind_and_machine,
+                       xvfb)
 
 NAME = "dosbox"
 KINDS = {"harness"}
@@ -111,6 +112,10 @@ X_RETRIES = 4
 X_RETRY_PAUSE = 0.5  # seconds, times the attempt's number
 
 _displays = xvfb.Displays(DISPLAYS)
+
+
+def can_run(case):
+    return kind_and_machine(NAME, KINDS, MACHINES, case)
 
 
 def missing():

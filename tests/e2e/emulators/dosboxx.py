@@ -12,7 +12,7 @@ import subprocess
 import paths
 import pc
 import report
-from emulators import EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome
+from emulators import EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome, kind_and_machine
 
 NAME = "dosboxx"
 KINDS = {"harness", "direct"}
@@ -80,6 +80,10 @@ MODE3_COM = bytes([0xB8, 0x03, 0x00, 0xCD, 0x10, 0xCD, 0x20])
 # happens even when the test is false, so each threshold gets a file of its own and only its
 # contents count. The highest, STATUS_PROBES, reads as "this or more".
 STATUS_PROBES = 10
+
+
+def can_run(case):
+    return kind_and_machine(NAME, KINDS, MACHINES, case)
 
 
 def missing():
