@@ -103,12 +103,11 @@ c:
 {end}
 """
 
-# DOSBox's own words when SDL could not open its X display. Under load this happens now and then
-# with an X server that has just answered another client; it says nothing about the program,
-# so such a run is tried again on a fresh server after a pause that grows, and the retry is
-# reported.
+# DOSBox's own words when SDL could not open its X display. The X server is started so that it
+# takes every client (see xvfb.py); should a run still meet this, it says nothing about the
+# program, so the run is tried again on a fresh server after a pause, and the retry is reported.
 NO_X_DISPLAY = "Can't init SDL"
-X_RETRIES = 4
+X_RETRIES = 2
 X_RETRY_PAUSE = 0.5  # seconds, times the attempt's number
 
 _displays = xvfb.Displays(DISPLAYS)

@@ -71,7 +71,7 @@ KNOWN_CRASHES = [
     "RuntimeError: null function or function signature mismatch",
     "RuntimeError: unreachable",
 ]
-RETRIES = 2
+RETRIES = 3
 
 # Sets video mode 3, which clears the screen and homes the cursor: mov ax,0003h; int 10h;
 # int 20h.

@@ -36,9 +36,12 @@ class Displays:
             n = self._take()
             if n is None:
                 break
+            # -noreset: by default the server resets when its last client leaves, and drops
+            # the clients that come during the reset. SDL opens the display twice in a row,
+            # so its second connection could come just then.
             proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
+                                     "-nolisten", "tcp", "-noreset"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             deadline = time.time() + 5
             while time.time() < deadline and proc.poll() is None:
                 if x_server_answers(n):
