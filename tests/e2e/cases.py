@@ -121,7 +121,7 @@ CASES = [
     Direct("pixels_ega", "ega", 0, b"", picture=True),
     Direct("pixels_cga", "cga", 0, b"", picture=True),
     # Controls: builds or runs without the thing a check guards, which must fail it.
-    Harness("control_vga_no_switch", "vgaonly", 9, on=(DOSBOX,), picture=True, drop_blink=True,
+    Harness("control_vga_no_switch", "vgaonly", 9, picture=True, drop_blink=True,
             control=must_fail("pixels", "model")),
     Harness("control_noswitch_build", "vgaonly", 9, on=(DOSBOXX,), program="noswitch",
             control=must_fail("run", "model")),

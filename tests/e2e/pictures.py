@@ -56,12 +56,17 @@ def check(path, cols, rows, lines):
     width, height, pixels = read_ppm(path)
     cell_w, cell_h = width / cols, height / rows
 
+    colour_of = {}  # RGB bytes -> palette colour: a screen has few distinct values
+
     def counts(row, col, count):
         seen = [0] * 16
         for y in range(int(row * cell_h), int((row + 1) * cell_h)):
             for x in range(int(col * cell_w), int((col + count) * cell_w)):
                 i = (y * width + x) * 3
-                seen[nearest_colour(pixels[i:i + 3])] += 1
+                rgb = pixels[i:i + 3]
+                if rgb not in colour_of:
+                    colour_of[rgb] = nearest_colour(rgb)
+                seen[colour_of[rgb]] += 1
         return seen
 
     fails = []
