@@ -53,8 +53,7 @@ def headless(machine, folder, picture):
     if outcome.picture is None:
         raise SystemExit("demo: no picture of the DOSBox window: " +
                          "; ".join(outcome.machine_fails))
-    with open(outcome.report, errors="replace") as f:
-        return reports.parse_report(f.read())
+    return reports.parse_report(outcome.report)
 
 
 BLANK_CELL = 0x0720  # the harness's blank screen: spaces in light grey on black

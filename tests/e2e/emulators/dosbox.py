@@ -134,8 +134,8 @@ def write_conf(folder, machine, command, stay=False):
 
 def session(folder, machine, command, picture=None, displays=_displays):
     """Runs command in DOSBox with folder as C: until the harness's report appears (and, with
-    picture, a screenshot of the window into that path). Returns an Outcome without the report
-    read: its report field is the report's path when there is one."""
+    picture, a screenshot of the window into that path); the Outcome holds the report and the
+    redirected standard output."""
     conf = write_conf(folder, machine, command)
     env = dict(os.environ, HOME=folder, SDL_AUDIODRIVER="dummy")
     display = server = None
@@ -184,7 +184,12 @@ def session(folder, machine, command, picture=None, displays=_displays):
                            seconds=seconds)
         return Outcome("time-out", "no report from the harness within %g s; DOSBox said: %s" % (
             RUN_TIME_LIMIT, last), seconds=seconds)
-    outcome.report = report_path
+    with open(report_path, errors="replace") as f:
+        outcome.report = f.read()
+    out = os.path.join(folder, report.STDOUT_NAME)
+    if os.path.exists(out):
+        with open(out, "rb") as f:
+            outcome.stdout = f.read()
     return outcome
 
 
@@ -204,12 +209,5 @@ def run(job: Job):
         notes.append("retried: DOSBox could not open its X display")
         time.sleep(X_RETRY_PAUSE * (attempt + 1))
     outcome.notes = notes + outcome.notes
-    if outcome.report:
-        with open(outcome.report, errors="replace") as f:
-            outcome.report = f.read()
-        out = os.path.join(folder, report.STDOUT_NAME)
-        if os.path.exists(out):
-            with open(out, "rb") as f:
-                outcome.stdout = f.read()
     return outcome
 
