@@ -1,0 +1,86 @@
+"""The report format HARNESS.COM writes (tests/e2e/harness.cpp) and e2e_model prints: its
+command line, its parser, and readable forms of what it holds."""
+
+from pc import VIDEO_PALETTE_FUNCTION
+
+REPORT_NAME = "REPORT.TXT"  # where the harness leaves its report, complete once it exists
+STDOUT_NAME = "OUT.TXT"  # the file a case redirects standard output to
+REDIRECT = {"con": "", "file": " > " + STDOUT_NAME, "nul": " > NUL"}
+
+
+def harness_arguments(case, hold=False, blank=False):
+    """The harness's command tail for a case (see harness.cpp for the order); with hold it
+    keeps the screen for a picture after its report, with blank it starts from a blank screen."""
+    return "%d %d %d %d %d %d %d %d %d" % (
+        case.mode, case.rows, case.row, case.col, case.runs, int(case.drop_blink), int(hold),
+        int(blank), int(case.arguments))
+
+
+def harness_command(case, hold=False, blank=False):
+    """The DOS command line that runs the case under HARNESS.COM, redirection included."""
+    return "HARNESS.COM " + harness_arguments(case, hold, blank) + REDIRECT[case.out]
+
+
+def parse_report(text):
+    r = {"runs": {}, "calls": {}, "ports": {}, "screen": {}, "machine": None}
+    for line in text.splitlines():
+        f = line.split()
+        if not f:
+            continue
+        key = f[0]
+        if key == "machine":
+            v = dict(zip(f[1::2], f[2::2]))
+            r["machine"] = {"model": int(v["model"], 16), "dcc_al": int(f[4], 16) & 0xFF,
+                            "dcc_bl": int(f[5], 16) & 0xFF, "ega_bl": int(f[7], 16) & 0xFF,
+                            "vesa": int(f[9], 16), "start_mode": int(f[11], 16),
+                            "line": line.strip()}
+        elif key == "run":
+            v = dict(zip(f[2::2], f[3::2]))
+            r["runs"][int(f[1])] = {"status": int(v["status"], 16),
+                                    "calls": int(v["calls"]) if "calls" in v else None,
+                                    "exec": int(v.get("exec", "0"))}
+        elif key == "call":
+            r["calls"].setdefault(int(f[1]), []).append((int(f[2], 16), int(f[3], 16)))
+        elif key == "port":
+            r["ports"].setdefault(int(f[1]), []).append((int(f[2], 16), int(f[3], 16)))
+        elif key == "row":
+            r["screen"][int(f[1])] = [int(x, 16) for x in f[2:]]
+        elif key == "cursor":
+            r["cursor"] = (int(f[1]), int(f[2]))
+        elif key in ("mode", "crtmode", "acmode"):
+            r[key] = int(f[1], 16)
+        elif key in ("cols", "rows", "blink"):
+            r[key] = int(f[1])
+        elif key == "stdout":
+            r["stdout"] = bytes(int(x, 16) for x in f[1:])
+    return r
+
+
+def palette_calls(calls):
+    return [c for c in calls if c[0] >> 8 == VIDEO_PALETTE_FUNCTION]
+
+
+def fmt_calls(calls):
+    return "[" + ", ".join("AX=%04X BX=%04X" % c for c in calls) + "]"
+
+
+def cell_text(cell):
+    ch = cell & 0xFF
+    shown = chr(ch) if 0x20 <= ch < 0x7F else "."
+    return "'%s' %02Xh attr %02Xh" % (shown, ch, cell >> 8)
+
+
+def screen_diff(emu, model, limit=12):
+    out = []
+    for row in sorted(set(emu["screen"]) | set(model["screen"])):
+        e = emu["screen"].get(row, [])
+        m = model["screen"].get(row, [])
+        for col in range(max(len(e), len(m))):
+            ec = e[col] if col < len(e) else None
+            mc = m[col] if col < len(m) else None
+            if ec != mc:
+                out.append("row %d col %d: emulator %s, model %s" % (
+                    row, col, cell_text(ec) if ec is not None else "none",
+                    cell_text(mc) if mc is not None else "none"))
+    more = len(out) - limit
+    return out[:limit] + (["... and %d more cells" % more] if more > 0 else [])
