@@ -19,6 +19,8 @@ BOTH = (DOSBOX, DOSBOXX)
 #   status     (direct runs) the exit status
 #   stdout     (direct runs) the bytes standard output received
 #   pixels     the screenshot shows the sample lines in their colours, bit 7 as intensity
+#   memory     (small blocks) nothing outside the program's block changed, and a block too
+#              small for the program is refused as the startup must
 
 # How the program switches for each adapter code it acts on: "bios" is int 10h AX=1003h BL=0,
 # "port" the CGA register 3D8h; every other code gets the warning only, or (code -2) the fatal
@@ -46,6 +48,9 @@ class Harness:
     control: frozenset = field(default_factory=frozenset)  # checks that must fail
     control_any = False
     cpu: str = None  # the emulated processor, where the emulator lets a case choose
+    # The harness runs the program in a block of its own between guard memory: "fits" just big
+    # enough for the program's image, bss and least stack, "short" one paragraph less.
+    memory: str = ""
     kind = "harness"
 
     @property
@@ -104,6 +109,10 @@ CASES = [
     Harness("vga_twice", "vgaonly", 9, on=(DOSBOX,), runs=2),
     Harness("vga_with_arguments", "vgaonly", 9, on=(DOSBOX,), arguments=True),
     Harness("cga_twice", "cga", 1, on=(DOSBOX,), runs=2),
+    # Low memory: the startup puts its stack inside a block under 64 KB, and refuses a block
+    # that cannot hold it (status 2 and its message, nothing else done).
+    Harness("vga_small_block_fits", "vgaonly", 9, memory="fits"),
+    Harness("vga_small_block_refused", "vgaonly", 9, out="file", memory="short"),
     # The adapters only DOSBox-X has: a plain MDA (the fatal path), an MCGA, an EGA on a
     # 200-line display.
     Harness("mda_stdout_file", "mda", pc.ADAPTER_NONE, on=(DOSBOXX,), mode=7, out="file"),

@@ -2,7 +2,7 @@
 Each function returns readable failure lines; the suite files them under a check's name."""
 
 import pc
-from report import fmt_calls, palette_calls, screen_diff
+from report import block_paragraphs, fmt_calls, palette_calls, prefill_cell, screen_diff
 
 VGA_INT10_LIMIT = 20  # int 10h calls one run may make on a VGA
 # The adapter detection's video BIOS calls (AX, and BL or None where it does not matter): a run
@@ -105,6 +105,64 @@ def differential(case, emu, model, stdout_bytes, waived=frozenset()):
     if case.out == "file" and stdout_bytes != model["stdout"]:
         fails.append("standard output file %r, model %r" % (stdout_bytes, model["stdout"]))
     fails += screen_diff(emu, model)
+    return fails
+
+
+# The top of the program's segment, PSP:FFFAh-FFFFh: where a DOS that starts every .COM with
+# SP=FFFEh stores the zero word and, below it, the far return of its loader before the program
+# runs. An emulator that does so outside a small block waives "stack_top": those bytes of the
+# guard above are not the program's.
+SEGMENT_TOP_STACK = range(0xFFFA, 0x10000)
+
+
+def memory(case, emu, stdout_bytes, waived=frozenset()):
+    """The guard memory and headers around the program's block ("memory"), and for a refused
+    run, what the refusal must show and leave alone."""
+    m = emu.get("memory")
+    if m is None:
+        return ["no memory report: the harness could not set up a block of %d paragraphs" %
+                block_paragraphs(case)]
+    fails = []
+    if m["name"] != pc.PROGRAM_NAME:
+        fails.append("the harness's block of %d paragraphs names %r, not the program: DOS ran "
+                     "it elsewhere" % (m["paragraphs"], m["name"]))
+    if m["below"]:
+        fails.append("%d bytes of the guard below the block changed" % m["below"])
+    above = m["above"]
+    if ("stack_top" in waived and m["first"] in SEGMENT_TOP_STACK
+            and m["last"] in SEGMENT_TOP_STACK):
+        above = max(0, above - len(SEGMENT_TOP_STACK))
+    if above:
+        fails.append("%d bytes of the guard above the block changed, PSP:%04Xh-%04Xh" % (
+            m["above"], m["first"], m["last"]))
+    if m["headers"]:
+        fails.append("%d bytes of the memory control blocks around the block changed" %
+                     m["headers"])
+    if not m["arena"]:
+        fails.append("DOS's chain of memory control blocks is broken")
+    if case.memory == "short":
+        fails += refusal(emu, stdout_bytes)
+    return fails
+
+
+def refusal(emu, stdout_bytes):
+    """A run refused for want of memory: its status and message, and no video BIOS call and no
+    screen cell changed."""
+    fails = []
+    run = emu["runs"].get(1)
+    want = pc.EXIT_NO_MEMORY  # int 21h AH=4Dh: AH 0 (a normal end), AL the exit status
+    if run is None or run["status"] != want:
+        fails.append("exit status %s, not %04Xh" % (
+            "none" if run is None else "%04Xh" % run["status"], want))
+    if run is not None and run["calls"]:
+        fails.append("%d int 10h calls in a refused run" % run["calls"])
+    if stdout_bytes != pc.NOT_ENOUGH_MEMORY:
+        fails.append("standard output %r, not %r" % (stdout_bytes, pc.NOT_ENOUGH_MEMORY))
+    cols = emu.get("cols", 0)
+    changed = [(row, col) for row, cells in sorted(emu["screen"].items())
+               for col, cell in enumerate(cells) if cell != prefill_cell(row * cols + col)]
+    if changed:
+        fails.append("a refused run changed the screen, first at row %d col %d" % changed[0])
     return fails
 
 

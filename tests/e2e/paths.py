@@ -5,6 +5,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 BUILD = os.path.join(ROOT, "build")
 DOS_BUILD = os.path.join(BUILD, "dos")  # the DOS build's CMake binary directory
 PROGRAM = os.path.join(BUILD, "BRIGHTBG.COM")
+PROGRAM_MAP = os.path.join(BUILD, "BRIGHTBG.map")  # its link map: where its memory need is
 HARNESS = os.path.join(DOS_BUILD, "HARNESS.COM")
 # The program builds a case may name: the real one, and the controls that must fail.
 PROGRAMS = {

@@ -32,7 +32,9 @@ BLINK_BIT = 0x80  # attribute bit 7: blinking, or background intensity after the
 # What the program prints, byte for byte, as DOS writes it.
 REFUSAL = b"BRIGHTBG:  Requires an 80386 or later processor\r\n"
 NO_ADAPTER = b"BRIGHTBG:  No graphics adapter detected, gdriver = -2\r\n"
+NOT_ENOUGH_MEMORY = b"BRIGHTBG:  Not enough memory\r\n"
 EXIT_NEEDS_386 = 1
+EXIT_NO_MEMORY = 2
 EXIT_NO_ADAPTER = 8
 ADAPTER_NONE = -2  # the adapter code after which the program prints NO_ADAPTER
 
@@ -54,6 +56,10 @@ VBE_SUPPORTED = 0x004F  # int 10h AX=4F00h returns AX=004Fh where VESA BIOS exte
 MODEL_AT = 0xFC  # ROM model byte at F000:FFFEh
 MODEL_TANDY = 0xFF
 MODEL_PCJR = 0xFD
+
+# DOS memory.
+PARAGRAPH = 16  # bytes in the unit DOS allocates memory in
+PROGRAM_NAME = "BRIGHTBG"  # as DOS writes it into the memory control block of the program's block
 
 
 def is_vga(m):

@@ -1,7 +1,8 @@
 """The report format HARNESS.COM writes (tests/e2e/harness.cpp) and e2e_model prints: its
 command line, its parser, and readable forms of what it holds."""
 
-from pc import VIDEO_PALETTE_FUNCTION
+import paths
+from pc import PARAGRAPH, VIDEO_PALETTE_FUNCTION
 
 REPORT_NAME = "REPORT.TXT"  # where the harness leaves its report, complete once it exists
 STDOUT_NAME = "OUT.TXT"  # the file a case redirects standard output to
@@ -11,9 +12,35 @@ REDIRECT = {"con": "", "file": " > " + STDOUT_NAME, "nul": " > NUL"}
 def harness_arguments(case, hold=False, blank=False):
     """The harness's command tail for a case (see harness.cpp for the order); with hold it
     keeps the screen for a picture after its report, with blank it starts from a blank screen."""
-    return "%d %d %d %d %d %d %d %d %d" % (
+    return "%d %d %d %d %d %d %d %d %d %d" % (
         case.mode, case.rows, case.row, case.col, case.runs, int(case.drop_blink), int(hold),
-        int(blank), int(case.arguments))
+        int(blank), int(case.arguments), block_paragraphs(case))
+
+
+def memory_need(link_map=paths.PROGRAM_MAP):
+    """The bytes from the PSP to __memory_end in the program's link map: the image, the bss and
+    the least stack the startup accepts."""
+    with open(link_map) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 2 and fields[1] == "__memory_end":
+                return int(fields[0], 16)
+    raise RuntimeError("no __memory_end in %s" % link_map)
+
+
+def block_paragraphs(case):
+    """The harness's block argument: 0 for DOS's own block; for memory="fits" the least block
+    that holds the program's need, for memory="short" one paragraph less."""
+    if not case.memory:
+        return 0
+    fits = -(-memory_need() // PARAGRAPH)
+    return fits if case.memory == "fits" else fits - 1
+
+
+def prefill_cell(i):
+    """The start-state pattern in screen cell i (tests/e2e/dos_test.hpp), as the simulated PC
+    powers on with it."""
+    return (1 + i % 0x7F) << 8 | (ord("!") + i % 94)
 
 
 def harness_command(case, hold=False, blank=False):
@@ -53,6 +80,12 @@ def parse_report(text):
             r[key] = int(f[1])
         elif key == "stdout":
             r["stdout"] = bytes(int(x, 16) for x in f[1:])
+        elif key == "memory":
+            v = dict(zip(f[1::2], f[2::2]))
+            r["memory"] = {k: int(v[k], 16) for k in ("block", "first", "last")}
+            r["memory"]["name"] = v["name"]
+            r["memory"].update({k: int(v[k]) for k in ("paragraphs", "below", "above",
+                                                       "headers", "arena", "stack")})
     return r
 
 

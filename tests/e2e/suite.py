@@ -20,6 +20,7 @@ import emulators  # noqa: E402
 import model  # noqa: E402
 import paths  # noqa: E402
 import pictures  # noqa: E402
+import report  # noqa: E402
 from cases import CASES  # noqa: E402
 from report import parse_report  # noqa: E402
 
@@ -44,9 +45,13 @@ def judge(case, driver, outcome):
         if emu["machine"] is None or not proof(emu["machine"]):
             fails.append(("machine", "%s did not run machine=%s: %s" % (
                 driver.NAME, case.machine, emu["machine"] and emu["machine"]["line"])))
+        if case.memory:
+            fails += [("memory", t) for t in checks.memory(case, emu, outcome.stdout, waived)]
         predicted, text = model.predict(driver.MACHINES[case.machine], case)
         if predicted is None:
             fails.append(("model", text))
+        elif case.memory == "short":
+            pass  # refused before it starts: checks.refusal() is what it must show
         else:
             kept["model.txt"] = text
             fails += [("run", t) for t in checks.expectations(case, emu, predicted,
@@ -115,6 +120,10 @@ def summary(case, emu, outcome):
             parts.append("with arguments")
         if case.program != "BRIGHTBG.COM":
             parts.append(case.program)
+        if case.memory:
+            parts.append("block of %d paragraphs" % report.block_paragraphs(case))
+            if emu and emu.get("memory"):
+                parts.append("stack used %d bytes" % emu["memory"]["stack"])
         if emu and emu["runs"]:
             parts.append("int 10h calls " + "/".join(
                 str(r["calls"]) for _, r in sorted(emu["runs"].items())))
@@ -187,6 +196,8 @@ def main():
         return 2
     needed = {paths.MODEL, paths.HARNESS} | {
         program if c.program == "BRIGHTBG.COM" else paths.PROGRAMS[c.program] for c, _ in jobs}
+    if any(c.kind == "harness" and c.memory for c, _ in jobs):
+        needed.add(paths.PROGRAM_MAP)  # the program's memory need, for the block's size
     lacking = sorted(p for p in needed if not os.path.exists(p))
     lacking += ["%s: %s" % (d.NAME, m) for d in {d for _, d in jobs} for m in d.missing()]
     if lacking:
