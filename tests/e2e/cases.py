@@ -8,6 +8,9 @@ import pc
 DOSBOX = "dosbox"  # Debian's DOSBox 0.74 (emulators/dosbox.py)
 DOSBOXX = "dosboxx"  # DOSBox-X in WebAssembly, from the npm package emulators (dosboxx.py)
 BOTH = (DOSBOX, DOSBOXX)
+QEMU = "qemu"  # SeaBIOS with its VGA BIOSes, from a boot disk of the project's loader (qemu.py)
+BOCHS = "bochs"  # Bochs's BIOS with the LGPL VGA BIOS, from the same boot disk (bochs.py)
+REAL_BIOS = (QEMU, BOCHS)
 
 # The checks a case can fail, by name. A control case lists the ones that must fail, which
 # proves they can (all of them, or with control_any one of them); every other check must pass.
@@ -85,8 +88,9 @@ def must_fail(*checks):
 
 
 CASES = [
-    # The adapters DOSBox has, and the modes, screen sizes, cursors and redirections.
-    Harness("vga", "vgaonly", 9, picture=True),
+    # The adapters DOSBox has, and the modes, screen sizes, cursors and redirections; on a VGA
+    # also under real VGA BIOS code.
+    Harness("vga", "vgaonly", 9, on=BOTH + REAL_BIOS, picture=True),
     Harness("svga_s3", "svga_s3", 9, on=(DOSBOX,)),
     Harness("ega", "ega", 3),
     Harness("ega_43_rows_scroll", "ega", 3, on=(DOSBOX,), rows=43, row=40),
@@ -95,19 +99,26 @@ CASES = [
     Harness("tandy", "tandy", 1, on=(DOSBOX,), picture=True),
     Harness("pcjr", "pcjr", 1, on=(DOSBOX,)),
     Harness("hercules", "hercules", 7, mode=7),
-    Harness("vga_mode_7", "vgaonly", 5, on=(DOSBOX,), mode=7),
+    Harness("vga_mode_7", "vgaonly", 5, on=(DOSBOX,) + REAL_BIOS, mode=7),
     Harness("ega_mode_7", "ega", 5, on=(DOSBOX,), mode=7),
-    Harness("vga_40_columns", "vgaonly", 9, on=(DOSBOX,), mode=1),
-    Harness("vga_50_rows_scroll", "vgaonly", 9, on=(DOSBOX,), rows=50, row=46),
-    Harness("vga_last_rows_scroll", "vgaonly", 9, on=(DOSBOX,), row=22),
+    Harness("vga_40_columns", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, mode=1, picture=True),
+    Harness("vga_50_rows_scroll", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, rows=50, row=46,
+            picture=True),
+    Harness("vga_last_rows_scroll", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, row=22,
+            picture=True),
     Harness("vga_54_columns_left", "vgaonly", 9, on=(DOSBOX,), row=4, col=80 - 54),
-    Harness("vga_fewer_columns_left", "vgaonly", 9, on=(DOSBOX,), row=4, col=30),
+    Harness("vga_fewer_columns_left", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, row=4, col=30),
     Harness("vga_cursor_right_of_window", "vgaonly", 9, on=(DOSBOX,), row=4, col=90),
-    Harness("vga_stdout_file", "vgaonly", 9, on=(DOSBOX,), out="file"),
+    Harness("vga_stdout_file", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, out="file"),
     Harness("hercules_stdout_file", "hercules", 7, on=(DOSBOX,), mode=7, out="file"),
     Harness("vga_mode_7_stdout_nul", "vgaonly", 5, on=(DOSBOX,), mode=7, out="nul"),
+    Harness("vga_mode_7_stdout_file", "vgaonly", 5, on=(DOSBOX,) + REAL_BIOS, mode=7,
+            out="file"),
+    # The warning on the bottom row, where the BIOS teletype scrolls (not on Bochs: its fill of
+    # the new row is the BIOS's choice, see bochs.py).
+    Harness("vga_mode_7_bottom_scroll", "vgaonly", 5, on=(DOSBOX, QEMU), mode=7, row=23),
     Harness("vga_twice", "vgaonly", 9, on=(DOSBOX,), runs=2),
-    Harness("vga_with_arguments", "vgaonly", 9, on=(DOSBOX,), arguments=True),
+    Harness("vga_with_arguments", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, arguments=True),
     Harness("cga_twice", "cga", 1, on=(DOSBOX,), runs=2),
     # Low memory: the startup puts its stack inside a block under 64 KB, and refuses a block
     # that cannot hold it (status 2 and its message, nothing else done).
@@ -131,9 +142,9 @@ CASES = [
     Direct("pixels_cga", "cga", 0, b"", picture=True),
     # Controls: builds or runs without the thing a check guards, which must fail it.
     Harness("control_vga_no_switch", "vgaonly", 9, picture=True, drop_blink=True,
-            control=must_fail("pixels", "model")),
-    Harness("control_noswitch_build", "vgaonly", 9, on=(DOSBOXX,), program="noswitch",
-            control=must_fail("run", "model")),
+            control=must_fail("pixels", "model", "run")),
+    Harness("control_noswitch_build", "vgaonly", 9, on=(DOSBOXX,) + REAL_BIOS,
+            program="noswitch", picture=True, control=must_fail("run", "model", "pixels")),
     # Without its guard the program runs 80386 code on an 8086, which must not come to a good
     # end: it hangs, the emulator crashes, or it ends in some other way than the refusal.
     Direct("control_noguard_8086", "vgaonly", pc.EXIT_NEEDS_386, pc.REFUSAL, cpu="8086",

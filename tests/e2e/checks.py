@@ -38,6 +38,13 @@ def expectations(case, emu, model, stdout_bytes):
         fails.append("standard output file not empty: %r" % stdout_bytes)
     if case.switch == "port" and emu["crtmode"] & pc.CGA_MODE_BLINK:
         fails.append("0040:0065h %02Xh still has the blink bit" % emu["crtmode"])
+    # A VGA's attribute controller says what the screen does with bit 7: after the BIOS switch
+    # it is intensity (mode register bit 3 clear), and a warning leaves it blinking.
+    if pc.is_vga(emu["machine"]) and emu.get("acmode") is not None:
+        blinks = bool(emu["acmode"] & pc.AC_BLINK_ENABLE)
+        if blinks != (case.switch != "bios"):
+            fails.append("attribute mode register %02Xh: bit 3 %s after code %d" % (
+                emu["acmode"], "set" if blinks else "clear", case.code))
     return fails
 
 
@@ -104,6 +111,11 @@ def differential(case, emu, model, stdout_bytes, waived=frozenset()):
                 emu["acmode"], blink, model["blink"]))
     if case.out == "file" and stdout_bytes != model["stdout"]:
         fails.append("standard output file %r, model %r" % (stdout_bytes, model["stdout"]))
+    # A runner that is the program's DOS (the boot-disk loader) reports handles 1 and 2 itself.
+    if "stdout" in emu and emu["stdout"] != model["stdout"]:
+        fails.append("handle 1 got %r, model %r" % (emu["stdout"], model["stdout"]))
+    if emu.get("stderr"):
+        fails.append("handle 2 got %r" % emu["stderr"])
     fails += screen_diff(emu, model)
     return fails
 

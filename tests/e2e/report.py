@@ -7,6 +7,8 @@ from pc import PARAGRAPH, VIDEO_PALETTE_FUNCTION
 REPORT_NAME = "REPORT.TXT"  # where the harness leaves its report, complete once it exists
 STDOUT_NAME = "OUT.TXT"  # the file a case redirects standard output to
 REDIRECT = {"con": "", "file": " > " + STDOUT_NAME, "nul": " > NUL"}
+# The command tail HARNESS.COM gives the program with its arguments flag (harness_start.S).
+ARGUMENTS_TAIL = b" /? /X VGA 80 43"
 
 
 def harness_arguments(case, hold=False, blank=False):
@@ -78,8 +80,8 @@ def parse_report(text):
             r[key] = int(f[1], 16)
         elif key in ("cols", "rows", "blink"):
             r[key] = int(f[1])
-        elif key == "stdout":
-            r["stdout"] = bytes(int(x, 16) for x in f[1:])
+        elif key in ("stdout", "stderr"):  # what a runner that is the DOS saw on handle 1, 2
+            r[key] = bytes(int(x, 16) for x in f[1:])
         elif key == "memory":
             v = dict(zip(f[1::2], f[2::2]))
             r["memory"] = {k: int(v[k], 16) for k in ("block", "first", "last")}

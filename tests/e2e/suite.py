@@ -28,13 +28,17 @@ from report import parse_report  # noqa: E402
 CLEARED_COLUMNS, CLEARED_ROWS = 80, 25
 
 
+def waived_by(case, driver):
+    return frozenset().union(*(limit.waives for limit in limits_of(case, driver)))
+
+
 def judge(case, driver, outcome):
     """Every failed check of a run, as (check, text), and the texts kept of a failed one."""
     fails = [("machine", text) for text in outcome.machine_fails]
     kept = {}
     if outcome.ended != "done":
         return [("completes", "%s: %s" % (outcome.ended, outcome.detail))] + fails, None, kept
-    waived = frozenset().union(*(limit.waives for limit in limits_of(case, driver)))
+    waived = waived_by(case, driver)
     emu = None
     if case.kind == "harness":
         if outcome.report is None:
@@ -62,7 +66,7 @@ def judge(case, driver, outcome):
         fails += [("status", t) for t in checks.direct_status(case, outcome.status,
                                                                outcome.status_shown)]
         fails += [("stdout", t) for t in checks.direct_stdout(case, outcome.stdout)]
-    if case.picture:
+    if case.picture and "pixels" not in waived:
         if outcome.picture is None:
             fails.append(("pixels", "no screenshot"))
         elif emu is not None:
@@ -75,21 +79,22 @@ def judge(case, driver, outcome):
     return fails, emu, kept
 
 
-def verdict(case, fails):
+def verdict(case, fails, waived=frozenset()):
     """Whether the case passed, its failures left to show, and notes on a control's checks: a
     control passes when each of its checks fails (with control_any, one of them), and no
-    other."""
-    if not case.control:
+    other. A check an emulator's limit waives is not made, so it is not asked to fail."""
+    control = case.control - waived
+    if not control:
         return not fails, fails, []
     failed = {check for check, _ in fails}
     notes = ["control: its %s check failed as it must: %s" % (
         check, next(t for c, t in fails if c == check))
-        for check in sorted(case.control) if check in failed]
-    left = [(c, t) for c, t in fails if c not in case.control]
-    if case.control_any and not failed & case.control:
-        left.append(("control", "none of its checks %s failed" % "/".join(sorted(case.control))))
+        for check in sorted(control) if check in failed]
+    left = [(c, t) for c, t in fails if c not in control]
+    if case.control_any and not failed & control:
+        left.append(("control", "none of its checks %s failed" % "/".join(sorted(control))))
     elif not case.control_any:
-        left += [(check, "did not fail in this control") for check in sorted(case.control)
+        left += [(check, "did not fail in this control") for check in sorted(control)
                  if check not in failed]
     return not left, left, notes
 
@@ -136,29 +141,33 @@ def summary(case, emu, outcome):
     return ", ".join(parts)
 
 
-def run_job(case, driver, program, keep_all):
+def run_job(case, driver, variant, program, keep_all, shown_once=()):
     folder = tempfile.mkdtemp(prefix="brightbg-e2e-")
+    waived = waived_by(case, driver)
     try:
         try:
-            outcome = driver.run(emulators.Job(case, program, folder, case.picture))
+            outcome = driver.run(emulators.Job(case, program, folder,
+                                               case.picture and "pixels" not in waived, variant))
         except Exception as error:  # a fault of the suite or the driver, shown as the case's
             outcome = emulators.Outcome("crash", "%s: %s" % (type(error).__name__, error))
         fails, emu, kept = judge(case, driver, outcome)
-        passed, shown, notes = verdict(case, fails)
+        passed, shown, notes = verdict(case, fails, waived)
+        name = emulators.label(driver, variant)
         if not passed or keep_all:
-            keep(case, driver, outcome, kept)
-        line = "%-4s %-7s %-26s %s [%.1f s]" % (
-            "PASS" if passed else "FAIL", driver.NAME, case.name,
+            keep(case, name, outcome, kept)
+        line = "%-4s %-19s %-26s %s [%.1f s]" % (
+            "PASS" if passed else "FAIL", name, case.name,
             summary(case, emu, outcome), outcome.seconds)
-        more = ["known emulator limit: " + limit.text for limit in limits_of(case, driver)]
+        more = ["known emulator limit: " + limit.text for limit in limits_of(case, driver)
+                if limit not in shown_once]
         more += outcome.notes + notes + ["%s: %s" % f for f in shown]
         return passed, "\n".join([line] + ["       " + m for m in more])
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def keep(case, driver, outcome, kept):
-    where = os.path.join(paths.KEEP, driver.NAME, case.name)
+def keep(case, name, outcome, kept):
+    where = os.path.join(paths.KEEP, name.replace("/", "-"), case.name)
     os.makedirs(where, exist_ok=True)
     for name, text in kept.items():
         with open(os.path.join(where, name), "w") as f:
@@ -187,19 +196,20 @@ def main():
     if unknown:
         print("no such case: " + ", ".join(sorted(unknown)))
         return 2
-    jobs = [(case, drivers[name]) for case in CASES if not args.names or case.name in args.names
-            for name in case.on if name in drivers]
-    refused = ["case %s: %s" % (case.name, why) for case, driver in jobs
-               for why in [driver.can_run(case)] if why]
+    jobs = [(case, drivers[name], variant) for case in CASES
+            if not args.names or case.name in args.names
+            for name in case.on if name in drivers for variant in emulators.variants(drivers[name])]
+    refused = sorted({"case %s on %s: %s" % (case.name, driver.NAME, why)
+                      for case, driver, _ in jobs for why in [driver.can_run(case)] if why})
     if refused:
         print("\n".join(refused))
         return 2
     needed = {paths.MODEL, paths.HARNESS} | {
-        program if c.program == "BRIGHTBG.COM" else paths.PROGRAMS[c.program] for c, _ in jobs}
-    if any(c.kind == "harness" and c.memory for c, _ in jobs):
+        program if c.program == "BRIGHTBG.COM" else paths.PROGRAMS[c.program] for c, _, _ in jobs}
+    if any(c.kind == "harness" and c.memory for c, _, _ in jobs):
         needed.add(paths.PROGRAM_MAP)  # the program's memory need, for the block's size
     lacking = sorted(p for p in needed if not os.path.exists(p))
-    lacking += ["%s: %s" % (d.NAME, m) for d in {d for _, d in jobs} for m in d.missing()]
+    lacking += ["%s: %s" % (d.NAME, m) for d in {d for _, d, _ in jobs} for m in d.missing()]
     if lacking:
         print("missing (run make first): " + "; ".join(lacking))
         return 2
@@ -211,12 +221,16 @@ def main():
     start = time.time()
     # Runs that must not come to an end wait out their whole time limit: they start first.
     order = sorted(range(len(jobs)), key=lambda i: "completes" not in jobs[i][0].control)
+    # A limit that applies to every row a driver runs is printed once, at the end.
+    everywhere = {d: [limit for limit in d.LIMITS if all(limit.applies(c) for c, j, _ in jobs
+                                                          if j is d)]
+                  for d in {d for _, d, _ in jobs}}
     futures = {}
     for i in order:
-        case, driver = jobs[i]
+        case, driver, variant = jobs[i]
         program_path = program if case.program == "BRIGHTBG.COM" else paths.PROGRAMS[case.program]
-        futures[i] = pools[driver.NAME].submit(run_job, case, driver, program_path,
-                                               args.keep_all)
+        futures[i] = pools[driver.NAME].submit(run_job, case, driver, variant, program_path,
+                                               args.keep_all, everywhere[driver])
     passed = failed = 0
     for i in range(len(jobs)):
         ok, text = futures[i].result()
@@ -226,6 +240,8 @@ def main():
     for pool in pools.values():
         pool.shutdown()
     for driver in drivers.values():
+        for limit in everywhere.get(driver, []):
+            print("known limit of %s, in every case it ran: %s" % (driver.NAME, limit.text))
         for note in driver.NOT_EMULATED:
             print("not emulated on %s: %s" % (driver.NAME, note))
     if failed:

@@ -8,8 +8,11 @@ A driver module provides:
                 e2e_model ADAPTER that stands for each
   SIGNATURES    {machine: predicate over a report's parsed "machine" line}: the proof that
                 the emulator ran that machine (some emulators silently run another one)
+  VARIANTS      (optional) [str]: configurations of the emulator that each of its rows runs
+                on, one job each (QEMU's VGA cards and processors); Job.variant names one
   LIMITS        [Limit]: what it cannot show, each with the cases it applies to and the
-                comparisons it waives, printed under every case it applies to
+                checks and comparisons it waives (report fields, or "pixels": no picture is
+                taken or checked), printed under every case it applies to
   NOT_EMULATED  [str]: adapters it has no machine for, printed once
   SLOTS         how many of its runs may go at once, per core
   can_run(case) None, or why the driver cannot run that row (its kind, its machine, a start
@@ -40,6 +43,7 @@ class Job:
     program: str  # host path of the BRIGHTBG.COM build to run
     folder: str  # an empty folder of the job's own, removed after the job
     picture: bool  # take a screenshot once the run is over (Outcome.picture)
+    variant: str = None  # one of the driver's VARIANTS, or None
 
 
 @dataclass
@@ -56,7 +60,7 @@ class Outcome:
     seconds: float = 0.0
 
 
-DRIVER_NAMES = ["dosbox", "dosboxx"]
+DRIVER_NAMES = ["dosbox", "dosboxx", "qemu", "bochs"]
 
 
 def load(name):
@@ -74,6 +78,15 @@ def kind_and_machine(name, kinds, machines, case):
 
 def drivers():
     return {name: load(name) for name in DRIVER_NAMES}
+
+
+def variants(driver):
+    return getattr(driver, "VARIANTS", None) or [None]
+
+
+def label(driver, variant):
+    """How the suite names a driver's runs: its name, and the variant after a slash."""
+    return driver.NAME if variant is None else "%s/%s" % (driver.NAME, variant)
 
 
 # A fact of the EGA itself, so a limit of every emulator that has one.
