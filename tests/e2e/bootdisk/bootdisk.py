@@ -21,7 +21,7 @@ sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import paths  # noqa: E402
 from emulators import xvfb  # noqa: E402
-from emulators import Outcome  # noqa: E402
+from emulators import Outcome, kind_and_machine  # noqa: E402
 from report import ARGUMENTS_TAIL, parse_report  # noqa: E402
 
 PROGRAM = paths.PROGRAM
@@ -62,9 +62,13 @@ def start_of(case):
                  ARGUMENTS_TAIL if case.arguments else b"")
 
 
-def cannot_run(case):
-    """Why the loader cannot set up a row's start state, or None: it runs the program once, as
-    it is, in all of conventional memory, with handle 1 on the console or a file."""
+def cannot_run(name, kinds, machines, case):
+    """A boot-disk driver's can_run(): why it cannot run a row, or None. The loader runs the
+    program once, as it is, in all of conventional memory, with handle 1 on the console or a
+    file."""
+    why = kind_and_machine(name, kinds, machines, case)
+    if why:
+        return why
     if case.runs != 1:
         return "the loader runs the program once, not %d times" % case.runs
     if case.drop_blink:
@@ -76,6 +80,13 @@ def cannot_run(case):
     if case.out not in STDOUT:
         return "the loader's handle 1 is the console or a file, not %s" % case.out
     return None
+
+
+def lacking(commands, files=()):
+    """A boot-disk driver's missing(): the commands not on PATH and the files not there, the
+    loader among them."""
+    return ([c for c in commands if shutil.which(c) is None]
+            + [p for p in (LOADER,) + tuple(files) if not os.path.exists(p)])
 
 
 @dataclass
@@ -359,7 +370,8 @@ def take_pictures(display, began, folder, picture_times, pictures):
 
 def run_bochs(start, program=PROGRAM, picture_times=(), folder=None, displays=DISPLAYS):
     """Boots the case in Bochs. picture_times: seconds after the screen is shown at which to
-    take screenshots of the emulated screen (720x400 PPM, cut out of the window). Raises BootdiskError without a
+    take screenshots of the emulated screen (720x400 PPM, cut out of the window); where they
+    cannot be taken, the result's picture_error says why. Raises BootdiskError without a
     complete report within the time limit."""
     own = folder is None
     folder = folder or tempfile.mkdtemp(prefix="brightbg-bochs-")

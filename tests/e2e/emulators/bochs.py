@@ -3,11 +3,10 @@ vgabios), drawing into an X window under Xvfb. The boot-disk loader stands in fo
 (tests/e2e/bootdisk/). Its limits are here."""
 
 import os
-import shutil
 import sys
 
 import pc
-from emulators import Job, Limit, kind_and_machine
+from emulators import Job, Limit
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "bootdisk"))
@@ -39,14 +38,12 @@ NOT_EMULATED = []
 
 
 def can_run(case):
-    return kind_and_machine(NAME, KINDS, MACHINES, case) or bootdisk.cannot_run(case)
+    return bootdisk.cannot_run(NAME, KINDS, MACHINES, case)
 
 
 def missing():
-    lacks = [c for c in ("bochs", "Xvfb", "xdpyinfo", "xwininfo", "import", "convert")
-             if shutil.which(c) is None]
-    return lacks + [p for p in (bootdisk.LOADER, bootdisk.BOCHS_BIOS, bootdisk.VGA_BIOS)
-                    if not os.path.exists(p)]
+    return bootdisk.lacking(("bochs", "Xvfb", "xdpyinfo", "xwininfo", "import", "convert"),
+                            (bootdisk.BOCHS_BIOS, bootdisk.VGA_BIOS))
 
 
 def run(job: Job):

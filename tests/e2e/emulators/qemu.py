@@ -3,11 +3,10 @@ SeaVGABIOS on the standard VGA, or with the Cirrus card's VGA BIOS, each with th
 and Pentium. The boot-disk loader stands in for DOS (tests/e2e/bootdisk/). Its limits are here."""
 
 import os
-import shutil
 import sys
 
 import pc
-from emulators import Job, Limit, kind_and_machine
+from emulators import Job, Limit
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "bootdisk"))
@@ -37,12 +36,11 @@ NOT_EMULATED = []
 
 
 def can_run(case):
-    return kind_and_machine(NAME, KINDS, MACHINES, case) or bootdisk.cannot_run(case)
+    return bootdisk.cannot_run(NAME, KINDS, MACHINES, case)
 
 
 def missing():
-    lacks = [c for c in ("qemu-system-i386",) if shutil.which(c) is None]
-    return lacks + [p for p in (bootdisk.LOADER,) if not os.path.exists(p)]
+    return bootdisk.lacking(("qemu-system-i386",))
 
 
 def run(job: Job):
