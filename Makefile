@@ -24,14 +24,13 @@ dos: deps
 
 test: all
 	@ctest --test-dir $(BUILD)/host --output-on-failure -j $(JOBS)
-	@tests/e2e/run-dosbox
+	@tests/e2e/run
 	@tests/demo/check_demo.py
 	@tools/make-package >/dev/null
 	@tests/package/check_package.py
 	@tools/make-floppy >/dev/null
 	@tests/floppy/check_floppy.py
 	@tests/web/run
-	@tests/e2e/dosboxx/run
 
 # MACHINE=cga|ega|tandy|hercules|vgaonly picks the emulated adapter.
 demo: all

@@ -66,7 +66,8 @@ add_custom_command(TARGET brightbg.elf POST_BUILD
           > ${COM_DIR}/BRIGHTBG.dis
   VERBATIM)
 
-# DOS programs of the emulator tests, built with the same toolchain.
-include(${CMAKE_SOURCE_DIR}/tests/e2e/harness.cmake OPTIONAL)
-include(${CMAKE_SOURCE_DIR}/tests/e2e/dosboxx/controls.cmake OPTIONAL)
-include(${CMAKE_SOURCE_DIR}/tests/e2e/bootdisk/bootdisk.cmake OPTIONAL)
+# DOS programs of the emulator tests, built with the same toolchain into this build's binary
+# directory.
+include(${CMAKE_SOURCE_DIR}/tests/e2e/harness.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/controls.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/bootdisk/bootdisk.cmake)

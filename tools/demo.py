@@ -10,21 +10,20 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import run_dosbox as emu  # noqa: E402  (the emulator tests' DOSBox set-up and report format)
+# The emulator suite's DOSBox driver, report format, build paths and PC facts.
+import paths  # noqa: E402
+import pc  # noqa: E402
+import report as reports  # noqa: E402
+from cases import Harness  # noqa: E402
+from emulators import dosbox, xvfb  # noqa: E402
 
-MACHINES = ["vgaonly", "svga_s3", "ega", "cga", "tandy", "pcjr", "hercules"]
+MACHINES = list(dosbox.MACHINES)
 DEMO_DISPLAYS = range(90, 100)  # X display numbers the headless demo may use
-MONO_TEXT_MODE = 7
-COLOUR_TEXT_MODE = 3
-CGA_MODE_BLINK = 0x20  # bit 5 of the BIOS copy of the CGA mode control register
-BLINK_BIT = 0x80  # attribute bit 7
 WARNING_TEXT = "Warning:"
-EXIT_NO_ADAPTER = 8
-EXIT_NEEDS_386 = 1
 
 
 def need_packages(names):
@@ -32,16 +31,12 @@ def need_packages(names):
 
 
 def start_mode(machine):
-    return MONO_TEXT_MODE if machine == "hercules" else COLOUR_TEXT_MODE
+    return pc.MODE_MONO_TEXT if machine == "hercules" else pc.MODE_COLOUR_TEXT80
 
 
 def windowed(machine, folder):
     """DOSBox in a window on the user's display, left at the DOS prompt."""
-    conf = os.path.join(folder, "dosbox.conf")
-    command = "cls\nBRIGHTBG.COM"
-    with open(conf, "w") as f:
-        f.write(emu.DOSBOX_CONF.format(machine=machine, folder=folder, command=command)
-                .replace("\nexit\n", "\n"))
+    conf = dosbox.write_conf(folder, machine, "cls\nBRIGHTBG.COM", stay=True)
     subprocess.run(["dosbox", "-conf", conf, "-noconsole"], cwd=folder,
                    env=dict(os.environ, HOME=folder), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
@@ -49,35 +44,16 @@ def windowed(machine, folder):
 
 def headless(machine, folder, picture):
     """Runs the harness (blank screen, program, report, hold) under Xvfb; returns the report."""
-    conf = os.path.join(folder, "dosbox.conf")
-    command = emu.harness_command(emu.Case("demo", machine, 0, mode=start_mode(machine)),
-                                  hold=True, blank=True)
-    with open(conf, "w") as f:
-        f.write(emu.DOSBOX_CONF.format(machine=machine, folder=folder, command=command))
-    emu.XVFB_DISPLAYS = DEMO_DISPLAYS
-    displays = emu.Displays()
-    display, xvfb = displays.start()
-    env = dict(os.environ, HOME=folder, DISPLAY=":%d" % display, SDL_AUDIODRIVER="dummy")
-    report = os.path.join(folder, "REPORT.TXT")
-    dosbox = subprocess.Popen(["dosbox", "-conf", conf, "-noconsole"], cwd=folder, env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        deadline = time.time() + emu.RUN_TIME_LIMIT
-        while not os.path.exists(report) and time.time() < deadline and dosbox.poll() is None:
-            time.sleep(0.02)
-        if not os.path.exists(report):
-            raise SystemExit("demo: DOSBox gave no report within %g s" % emu.RUN_TIME_LIMIT)
-        time.sleep(emu.PICTURE_SETTLE)
-        window = emu.find_window(display)
-        if window is None:
-            raise SystemExit("demo: no DOSBox window to take a picture of")
-        subprocess.run(["import", "-window", window, picture], env=env, check=True,
-                       capture_output=True)
-    finally:
-        emu.stop(dosbox)
-        displays.stop(display, xvfb)
-    with open(report, errors="replace") as f:
-        return emu.parse_report(f.read())
+    case = Harness("demo", machine, 0, mode=start_mode(machine))
+    command = reports.harness_command(case, hold=True, blank=True)
+    outcome = dosbox.session(folder, machine, command, picture=picture,
+                             displays=xvfb.Displays(DEMO_DISPLAYS))
+    if outcome.report is None:
+        raise SystemExit("demo: DOSBox gave no report: " + outcome.detail)
+    if outcome.picture is None:
+        raise SystemExit("demo: no picture of the DOSBox window: " +
+                         "; ".join(outcome.machine_fails))
+    return reports.parse_report(outcome.report)
 
 
 BLANK_CELL = 0x0720  # the harness's blank screen: spaces in light grey on black
@@ -98,27 +74,27 @@ def screen_lines(report):
 def bright_backgrounds(report):
     """Whether attribute bit 7 shows as background intensity on this screen now."""
     machine = report["machine"]
-    if report["mode"] == MONO_TEXT_MODE:
+    if report["mode"] == pc.MODE_MONO_TEXT:
         return False
-    if emu.is_vga(machine):
-        return not report["acmode"] & emu.AC_BLINK_ENABLE
-    if emu.has_ega_bios(machine):
+    if pc.is_vga(machine):
+        return not report["acmode"] & pc.AC_BLINK_ENABLE
+    if pc.has_ega_bios(machine):
         return False  # DOSBox 0.74's EGA ignores the BIOS service, so it still blinks
-    return not report["crtmode"] & CGA_MODE_BLINK
+    return not report["crtmode"] & pc.CGA_MODE_BLINK
 
 
 def adapter_found(report, machine):
     """The adapter as the run showed it, in words."""
     status = report["runs"][1]["status"] & 0xFF
-    calls = emu.palette_calls(report["calls"].get(1, []))
-    if status == EXIT_NO_ADAPTER:
+    calls = reports.palette_calls(report["calls"].get(1, []))
+    if status == pc.EXIT_NO_ADAPTER:
         return "no graphics adapter (a plain monochrome card): nothing switched"
-    if status == EXIT_NEEDS_386:
+    if status == pc.EXIT_NEEDS_386:
         return "none looked for: the processor is older than an 80386"
     if any(WARNING_TEXT in line for line in screen_lines(report)):
         return "not a CGA, EGA or VGA (DOSBox machine=%s): nothing switched" % machine
     if calls:
-        kind = "VGA (code 9)" if emu.is_vga(report["machine"]) else "EGA (code 3)"
+        kind = "VGA (code 9)" if pc.is_vga(report["machine"]) else "EGA (code 3)"
         return kind + ": switched through the video BIOS, int 10h AX=1003h BL=0"
     return "CGA (code 1): switched through the mode control register, port 3D8h"
 
@@ -129,7 +105,7 @@ def sgr(rgb, background):
 
 def render(report, bright):
     """The text screen as lines of 24-bit ANSI colour; bit 7 blinks where it is not intensity."""
-    mono = report["mode"] == MONO_TEXT_MODE
+    mono = report["mode"] == pc.MODE_MONO_TEXT
     out = []
     for row in shown_rows(report):
         line, last = [], None
@@ -137,11 +113,11 @@ def render(report, bright):
             ch, attr = cell & 0xFF, cell >> 8
             fg, bg = attr & 0x0F, (attr >> 4) & 0x07
             if bright:
-                bg |= (attr & BLINK_BIT) >> 4
+                bg |= (attr & pc.BLINK_BIT) >> 4
             if mono:  # a monochrome display: light or bright on black, or inverse
                 fg, bg = (0, 7) if bg == 7 and fg & 7 == 0 else (7 | (fg & 8), 0)
-            style = "0;" + sgr(emu.PALETTE[fg], False) + ";" + sgr(emu.PALETTE[bg], True)
-            if attr & BLINK_BIT and not bright:
+            style = "0;" + sgr(pc.PALETTE[fg], False) + ";" + sgr(pc.PALETTE[bg], True)
+            if attr & pc.BLINK_BIT and not bright:
                 style += ";5"
             if style != last:
                 line.append("\x1b[" + style + "m")
@@ -161,14 +137,14 @@ def main():
     args = parser.parse_args()
     use_window = bool(os.environ.get("DISPLAY")) and not args.headless
     need_packages(["dosbox"] + ([] if use_window else ["xvfb", "imagemagick", "x11-utils"]))
-    for path in (emu.PROGRAM, emu.HARNESS):
+    for path in (paths.PROGRAM, paths.HARNESS):
         if not os.path.exists(path):
             raise SystemExit("demo: %s is missing; run make first" % path)
 
     folder = tempfile.mkdtemp(prefix="brightbg-demo-")
     try:
-        shutil.copy(emu.PROGRAM, os.path.join(folder, "BRIGHTBG.COM"))
-        shutil.copy(emu.HARNESS, os.path.join(folder, "HARNESS.COM"))
+        shutil.copy(paths.PROGRAM, os.path.join(folder, "BRIGHTBG.COM"))
+        shutil.copy(paths.HARNESS, os.path.join(folder, "HARNESS.COM"))
         if use_window:
             print("BRIGHTBG in DOSBox (machine=%s): close the DOSBox window to end." % args.machine)
             windowed(args.machine, folder)

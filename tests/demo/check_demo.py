@@ -11,19 +11,22 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 DEMO = os.path.join(ROOT, "tools", "demo.py")
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
+sys.dont_write_bytecode = True  # leave no caches in the source tree
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import pc  # noqa: E402  (the PC palette and the sample attributes)
 
-WHITE, YELLOW, MAGENTA = (255, 255, 255), (255, 255, 85), (170, 0, 170)
-GREEN, BLUE, RED = (0, 170, 0), (0, 0, 170), (170, 0, 0)
-BRIGHT_GREEN, BRIGHT_BLUE, BRIGHT_RED = (85, 255, 85), (85, 85, 255), (255, 85, 85)
-# text                                                     foreground    background
-LINES = [
-    ("Text should be bright white on normal green background", WHITE, GREEN),
-    ("Text should be yellow on normal blue background", YELLOW, BLUE),
-    ("Text should be bright green on normal red background", BRIGHT_GREEN, RED),
-    ("Text should be magenta on bright green background", MAGENTA, BRIGHT_GREEN),
-    ("Text should be yellow on bright blue background", YELLOW, BRIGHT_BLUE),
-    ("Text should be yellow on bright red background", YELLOW, BRIGHT_RED),
+# The sample lines' texts, in the order of their attributes, whose colours the texts name.
+TEXTS = [
+    "Text should be bright white on normal green background",
+    "Text should be yellow on normal blue background",
+    "Text should be bright green on normal red background",
+    "Text should be magenta on bright green background",
+    "Text should be yellow on bright blue background",
+    "Text should be yellow on bright red background",
 ]
+# text, foreground, background: bit 7 as background intensity
+LINES = [(text, pc.PALETTE[attr & 0x0F], pc.PALETTE[attr >> 4])
+         for text, attr in zip(TEXTS, pc.SAMPLE_ATTRS)]
 
 
 def colours_of(line, text):

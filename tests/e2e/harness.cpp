@@ -159,9 +159,12 @@ const uint16_t MCB_NAME = 8;
 const uint16_t MCB_NAME_LENGTH = 8;  // NUL-padded
 const uint8_t MCB_MIDDLE = 'M';
 const uint8_t MCB_LAST = 'Z';
-const uint16_t MCB_CHAIN_LIMIT = 1000;       // more blocks than this: the chain is broken
-const uint16_t LIST_FIRST_MCB = 2;           // the first MCB's segment, just before the lists
-const uint16_t ENV_HOLE_PARAGRAPHS = 64;     // more than the environment copy takes
+const uint16_t MCB_CHAIN_LIMIT = 1000;  // more blocks than this: the chain is broken
+const uint16_t LIST_FIRST_MCB = 2;      // the first MCB's segment, just before the lists
+const uint16_t PSP_ENVIRONMENT = 0x2C;  // PSP word: the segment of the environment
+// The copy DOS makes for a child holds the parent's environment, then a word and the child's
+// full path (at most 128 bytes): the hole takes the harness's own environment block and that.
+const uint16_t ENV_PATH_PARAGRAPHS = (2 + 128 + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES;
 const uint16_t BELOW_PARAGRAPHS = 16;        // guard memory below the program's MCB
 const uint16_t SEGMENT_PARAGRAPHS = 0x1000;  // 64 KB, as far as the program's segment reaches
 const uint16_t ALLOCATE_ALL = 0xFFFF;        // a request that fails with the largest size in BX
@@ -221,7 +224,8 @@ static uint16_t header_changes(const uint8_t* header, uint16_t block, uint16_t l
 // no guard memory inside the program's segment.
 static bool memory_prepare(uint16_t paragraphs) {
   if (paragraphs >= SEGMENT_PARAGRAPHS - 1) return false;
-  layout.env_hole = dos_allocate(ENV_HOLE_PARAGRAPHS);
+  const uint16_t environment = *reinterpret_cast<const uint16_t*>(PSP_ENVIRONMENT);
+  layout.env_hole = dos_allocate(peek_far(environment - 1, MCB_SIZE) + ENV_PATH_PARAGRAPHS);
   layout.below = dos_allocate(BELOW_PARAGRAPHS);
   layout.block = dos_allocate(paragraphs);
   layout.above = dos_allocate(dos_largest_free());

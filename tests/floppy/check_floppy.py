@@ -66,13 +66,20 @@ def image_problems(image):
     return found
 
 
-# The DOSBox run from the image, through the emulator suite's harness and its comparisons:
+# The DOSBox run from the image, through the emulator suite's harness, driver and comparisons:
 # C: holds HARNESS.COM alone, A: is a copy of the image, and the harness, started from A:,
 # runs A:\BRIGHTBG.COM and writes its report onto the image.
+sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import run_dosbox as e2e  # noqa: E402
+import checks  # noqa: E402
+import model  # noqa: E402
+import paths  # noqa: E402
+import report  # noqa: E402
+from cases import DOSBOX, Harness  # noqa: E402
+from emulators import dosbox  # noqa: E402
+from suite import waived_by  # noqa: E402
 
-FLOPPY_CASE = e2e.Case("floppy_vga", "vgaonly", 9)
+FLOPPY_CASE = Harness("floppy_vga", "vgaonly", 9, on=(DOSBOX,))
 
 
 def dosbox_problems(image):
@@ -84,36 +91,29 @@ def dosbox_problems(image):
         drive_c = os.path.join(folder, "c")
         os.mkdir(drive_c)
         shutil.copy(image, drive_a)
-        shutil.copy(e2e.HARNESS, os.path.join(drive_c, "HARNESS.COM"))
+        shutil.copy(paths.HARNESS, os.path.join(drive_c, "HARNESS.COM"))
         command = 'imgmount a "%s" -t floppy\na:\nC:\\%s' % (
-            drive_a, e2e.harness_command(case, hold=False))
-        conf = os.path.join(folder, "dosbox.conf")
-        with open(conf, "w") as f:
-            f.write(e2e.DOSBOX_CONF.format(machine=case.machine, folder=drive_c,
-                                           command=command))
-        model_run = subprocess.run(
-            [e2e.MODEL, e2e.MACHINE_ADAPTER[case.machine], str(case.mode), str(case.rows),
-             str(case.row), str(case.col), str(case.runs), case.out],
-            capture_output=True, text=True)
-        if model_run.returncode != 0:
-            return ["model failed: " + model_run.stderr.strip()]
+            drive_a, report.harness_command(case))
+        conf = dosbox.write_conf(drive_c, case.machine, command)
+        predicted, text = model.predict(dosbox.MACHINES[case.machine], case)
+        if predicted is None:
+            return [text]
         env = dict(os.environ, HOME=folder, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="dummy")
         try:
             subprocess.run(["dosbox", "-conf", conf, "-noconsole"], cwd=folder, env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           timeout=e2e.RUN_TIME_LIMIT)
+                           timeout=dosbox.RUN_TIME_LIMIT)
         except subprocess.TimeoutExpired:
-            return ["DOSBox did not exit within %g s" % e2e.RUN_TIME_LIMIT]
-        report = mtools("mcopy", "-n", "-i", drive_a, "::REPORT.TXT", "-")
-        if report is None:
-            return ["no REPORT.TXT on the image after the DOSBox run"]
-        emu = e2e.parse_report(report.decode(errors="replace"))
-        model = e2e.parse_report(model_run.stdout)
+            return ["DOSBox did not exit within %g s" % dosbox.RUN_TIME_LIMIT]
+        text = mtools("mcopy", "-n", "-i", drive_a, "::" + report.REPORT_NAME, "-")
+        if text is None:
+            return ["no %s on the image after the DOSBox run" % report.REPORT_NAME]
+        emu = report.parse_report(text.decode(errors="replace"))
         fails = []
-        if emu["machine"] is None or not e2e.MACHINE_SIGNATURE[case.machine](emu["machine"]):
+        if emu["machine"] is None or not dosbox.SIGNATURES[case.machine](emu["machine"]):
             fails.append("DOSBox did not run machine=%s" % case.machine)
-        return fails + e2e.expectations(case, emu, model, b"") + e2e.differential(
-            case, emu, model, b"")
+        return fails + checks.expectations(case, emu, predicted, None) + checks.differential(
+            case, emu, predicted, None, waived_by(case, dosbox))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -159,7 +159,7 @@ def self_test(folder, pool):
 
 def main():
     subprocess.run([os.path.join(ROOT, "tools", "install-deps"), "mtools", "dosbox"], check=True)
-    for path in [IMAGE, e2e.HARNESS, e2e.MODEL] + list(FILES.values()):
+    for path in [IMAGE, paths.HARNESS, paths.MODEL] + list(FILES.values()):
         if not os.path.exists(path):
             print("missing %s: run make floppy first" % os.path.relpath(path, ROOT))
             return 2

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Runs BRIGHTBG.COM on real BIOS code: builds a boot floppy of the project's loader (a small DOS
 stand-in, tests/e2e/bootdisk/loader.cpp) with one case's start state, boots it in QEMU or Bochs,
-and returns the loader's report, in HARNESS.COM's format, and a screenshot where asked.
+and returns the loader's report, in HARNESS.COM's format, and a screenshot where asked. The
+suite's drivers emulators/qemu.py and emulators/bochs.py run their cases through it.
 
 Command line: bootdisk.py qemu|bochs [options] prints the report of one run."""
 
 import argparse
-import atexit
 import os
 import shutil
 import socket
@@ -14,15 +14,18 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 from dataclasses import dataclass
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
-    os.path.abspath(__file__)))))
-BUILD = os.path.join(ROOT, "build")
-PROGRAM = os.path.join(BUILD, "BRIGHTBG.COM")
-LOADER = os.path.join(BUILD, "dos", "bootdisk.bin")
+sys.dont_write_bytecode = True  # leave no caches in the source tree
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import paths  # noqa: E402
+from emulators import xvfb  # noqa: E402
+from emulators import Outcome, kind_and_machine  # noqa: E402
+from report import ARGUMENTS_TAIL, parse_report  # noqa: E402
+
+PROGRAM = paths.PROGRAM
+LOADER = os.path.join(paths.DOS_BUILD, "bootdisk.bin")
 
 FLOPPY_SIZE = 1474560  # a 1.44 MB disk
 SECTOR = 512
@@ -35,6 +38,7 @@ STDOUT = {"con": 1, "file": 0}  # the case's standard output -> the loader's std
 RUN_TIME_LIMIT = 20.0  # seconds from start to a complete report, on a loaded machine
 PICTURE_WAIT = 0.5  # seconds for the display to catch up before a screenshot
 XVFB_DISPLAYS = range(110, 120)  # X display numbers these runs may use (Bochs)
+ROWS = (25, 50)  # the screen heights the loader sets: the BIOS's own, or its 8x8 font in mode 3
 
 
 class BootdiskError(Exception):
@@ -52,11 +56,63 @@ class Start:
     tail: bytes = b""  # command tail, without the length byte and the CR
 
 
+def start_of(case):
+    """The loader's start state for a row of the suite's table (cases.Harness)."""
+    return Start(case.mode, case.rows, case.row, case.col, case.out,
+                 ARGUMENTS_TAIL if case.arguments else b"")
+
+
+def cannot_run(name, kinds, machines, case):
+    """A boot-disk driver's can_run(): why it cannot run a row, or None. The loader runs the
+    program once, as it is, in all of conventional memory, with handle 1 on the console or a
+    file."""
+    why = kind_and_machine(name, kinds, machines, case)
+    if why:
+        return why
+    if case.runs != 1:
+        return "the loader runs the program once, not %d times" % case.runs
+    if case.drop_blink:
+        return "the loader passes every int 10h call on, so it cannot swallow AX=1003h"
+    if case.memory:
+        return "the loader gives the program all conventional memory, not a small block"
+    if case.rows not in ROWS:
+        return "the loader sets %s rows only, not %d" % (" or ".join(map(str, ROWS)), case.rows)
+    if case.out not in STDOUT:
+        return "the loader's handle 1 is the console or a file, not %s" % case.out
+    return None
+
+
+def lacking(commands, files=()):
+    """A boot-disk driver's missing(): the commands not on PATH and the files not there, the
+    loader among them."""
+    return ([c for c in commands if shutil.which(c) is None]
+            + [p for p in (LOADER,) + tuple(files) if not os.path.exists(p)])
+
+
 @dataclass
 class Run:
     report: str  # the loader's report, complete up to its "end" line
     pictures: list  # screenshot paths (PPM), in the order taken
     seconds: float  # start of the emulator to the report
+    picture_error: str = None  # why the pictures asked for were not taken
+
+
+def outcome_of(job, run):
+    """The suite's Outcome (emulators/__init__.py) of a run: the report, what handle 1 received
+    when it was a file, and the picture."""
+    outcome = Outcome("done", report=run.report, seconds=run.seconds)
+    if job.case.out == "file":
+        outcome.stdout = parse_report(run.report).get("stdout", b"")
+    if run.pictures:
+        outcome.picture = run.pictures[0]
+    if run.picture_error:
+        outcome.notes.append("no picture: " + run.picture_error)
+    return outcome
+
+
+def failed(error):
+    """The Outcome of a run that gave no complete report."""
+    return Outcome("time-out", str(error))
 
 
 def build_image(path, start, program=PROGRAM, hold=False, loader=LOADER):
@@ -109,16 +165,6 @@ def wait_for_report(path, proc, limit):
             return complete_report(path)
         time.sleep(0.02)
     return None
-
-
-def stop(proc):
-    if proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(2)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
 
 
 def tail_of(path, lines=3):
@@ -205,7 +251,7 @@ def run_qemu(start, program=PROGRAM, vga="std", cpu="486", picture=False, folder
             else:
                 proc.wait(max(0.1, began + RUN_TIME_LIMIT - time.time()))
         finally:
-            stop(proc)
+            xvfb.stop(proc)
         if own and picture:
             pictures = keep_pictures(pictures)
         return Run(report, pictures, seconds)
@@ -263,65 +309,8 @@ debug: action=ignore
 """
 
 
-class Displays:
-    """X servers for Bochs, one Xvfb per display number of this module's range, each lent to one
-    run at a time and kept for the next until the process ends: starting one per run would use
-    the numbers up, and a client of a new server on a number just given up was seen to fail."""
-
-    def __init__(self):
-        self.lock = threading.Lock()
-        self.free = []  # (number, process) of servers no run holds
-        self.servers = []
-
-    def take(self):
-        with self.lock:
-            while self.free:
-                server = self.free.pop()
-                if server[1].poll() is None:
-                    return server
-            taken = {n for n, _ in self.servers}
-            numbers = [n for n in XVFB_DISPLAYS
-                       if n not in taken and not os.path.exists("/tmp/.X%d-lock" % n)]
-            if not numbers:
-                raise BootdiskError("no free X display in :%d-:%d" % (
-                    XVFB_DISPLAYS[0], XVFB_DISPLAYS[-1]))
-            n = numbers[0]
-            proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-            self.servers.append((n, proc))
-        deadline = time.time() + 5
-        while time.time() < deadline and proc.poll() is None:
-            if subprocess.run(["xdpyinfo", "-display", ":%d" % n], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0:
-                return n, proc
-            time.sleep(0.02)
-        raise BootdiskError("Xvfb :%d did not start" % n)
-
-    def give_back(self, server):
-        with self.lock:
-            self.free.append(server)
-
-    def close(self):
-        with self.lock:
-            for _, proc in self.servers:
-                stop(proc)
-            self.servers = []
-            self.free = []
-
-
-DISPLAYS = Displays()
-atexit.register(DISPLAYS.close)
-
-
-def find_bochs_window(env):
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True,
-                          text=True).stdout
-    for line in tree.splitlines():
-        f = line.split()
-        if len(f) > 1 and f[1].startswith('"Bochs'):
-            return f[0]
-    return None
+# Bochs draws into an X window even when no picture is taken: an Xvfb each run.
+DISPLAYS = xvfb.Displays(XVFB_DISPLAYS)
 
 
 # Bochs's X window: its tool bar above the emulated screen and its status bar below.
@@ -330,9 +319,9 @@ BOCHS_STATUS_BAR_HEIGHT = 18
 TEXT_SCREEN_HEIGHT = 400  # the VGA's text modes: 400 scan lines
 
 
-def window_height(env, window):
-    info = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True,
-                          text=True).stdout
+def window_height(display, window):
+    info = subprocess.run(["xwininfo", "-display", ":%d" % display, "-id", window],
+                          capture_output=True, text=True).stdout
     for line in info.splitlines():
         if line.strip().startswith("Height:"):
             return int(line.split()[1])
@@ -350,22 +339,39 @@ def bochs_screen(window_ppm, screen_ppm):
         check=True, capture_output=True)
 
 
-def wait_for_screen(env, display, began):
+def wait_for_screen(display, began):
     """The Bochs window once it shows a text screen: it opens at another size and takes the
     emulated screen's at its first display update, which comes in wall-clock time."""
     want = BOCHS_TOOLBAR_HEIGHT + TEXT_SCREEN_HEIGHT + BOCHS_STATUS_BAR_HEIGHT
     while time.time() < began + RUN_TIME_LIMIT:
-        window = find_bochs_window(env)
-        if window is not None and window_height(env, window) == want:
+        window = xvfb.find_window(display, "Bochs")
+        if window is not None and window_height(display, window) == want:
             time.sleep(PICTURE_WAIT)  # one more update for the last changes
             return window
         time.sleep(0.05)
     raise BootdiskError("no Bochs window with a text screen on display :%d" % display)
 
 
-def run_bochs(start, program=PROGRAM, picture_times=(), folder=None):
+def take_pictures(display, began, folder, picture_times, pictures):
+    """Screenshots of the emulated screen at picture_times seconds after it is shown, appended
+    to pictures."""
+    if not picture_times:
+        return
+    window = wait_for_screen(display, began)
+    shown = time.time()
+    for n, at in enumerate(picture_times):
+        time.sleep(max(0, shown + at - time.time()))
+        shot = os.path.join(folder, "window%d.ppm" % n)
+        xvfb.screenshot(display, window, "ppm:" + shot)
+        ppm = os.path.join(folder, "shot%d.ppm" % n)
+        bochs_screen(shot, ppm)
+        pictures.append(ppm)
+
+
+def run_bochs(start, program=PROGRAM, picture_times=(), folder=None, displays=DISPLAYS):
     """Boots the case in Bochs. picture_times: seconds after the screen is shown at which to
-    take screenshots of the emulated screen (720x400 PPM, cut out of the window). Raises BootdiskError without a
+    take screenshots of the emulated screen (720x400 PPM, cut out of the window); where they
+    cannot be taken, the result's picture_error says why. Raises BootdiskError without a
     complete report within the time limit."""
     own = folder is None
     folder = folder or tempfile.mkdtemp(prefix="brightbg-bochs-")
@@ -381,8 +387,7 @@ def run_bochs(start, program=PROGRAM, picture_times=(), folder=None):
         commands = os.path.join(folder, "commands")
         with open(commands, "w") as f:
             f.write("c\n")
-        server = DISPLAYS.take()
-        display = server[0]
+        display, server = displays.start()
         env = dict(os.environ, DISPLAY=":%d" % display, HOME=folder)
         out_path = os.path.join(folder, "out.txt")  # port E9h output lands on standard output
         began = time.time()
@@ -397,27 +402,21 @@ def run_bochs(start, program=PROGRAM, picture_times=(), folder=None):
             if report is None:
                 raise BootdiskError("no complete report from Bochs within %g s; Bochs said: %s"
                                     % (RUN_TIME_LIMIT, tail_of(log_path)))
-            if picture_times:
-                window = wait_for_screen(env, display, began)
-            shown = time.time()
-            for n, at in enumerate(picture_times):
-                time.sleep(max(0, shown + at - time.time()))
-                shot = os.path.join(folder, "window%d.ppm" % n)
-                subprocess.run(["import", "-window", window, "-depth", "8", "ppm:" + shot],
-                               env=env, capture_output=True)
-                ppm = os.path.join(folder, "shot%d.ppm" % n)
-                bochs_screen(shot, ppm)
-                pictures.append(ppm)
+            picture_error = None
+            try:
+                take_pictures(display, began, folder, picture_times, pictures)
+            except BootdiskError as error:
+                picture_error = str(error)
             if not picture_times:
                 proc.wait(max(0.1, began + RUN_TIME_LIMIT - time.time()))
         finally:
-            stop(proc)
+            xvfb.stop(proc)
         if own:
             pictures = keep_pictures(pictures)
-        return Run(report, pictures, seconds)
+        return Run(report, pictures, seconds, picture_error)
     finally:
         if server is not None:
-            DISPLAYS.give_back(server)
+            displays.stop(display, server)
         if own:
             shutil.rmtree(folder, ignore_errors=True)
 

@@ -1,5 +1,14 @@
-// One DOSBox-X session in this Node process: start DOS, run an autoexec, collect the files it left.
+// One DOSBox-X session: start DOS with the request's files, run its autoexec lines, return the
+// files the run left and, when asked, a screenshot. Holds no cases and no checks.
+//
 // Usage: node session.js REQUEST.json RESULT.json
+// REQUEST: machine, cpu (DOSBox-X cputype, or null for auto), files ([{name, host}] with a host
+//   path, or [{name, base64}]), autoexec (DOS command lines), until (null: the run is over when
+//   the autoexec is; a file name: when that file appears), limit_ms (wall clock), screenshot
+//   (null, or where to write the screen as a binary PPM once the run is over).
+// RESULT: outcome ("done", "timeout" or "crash"), error (for a crash), files ({NAME: base64} of
+//   every file the run left beside the given ones), console (what DOS printed), screenshot
+//   ({width, height}), elapsed_ms.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -14,7 +23,11 @@ globalThis.ImageData = class ImageData {
 };
 
 const EMULATORS_DIR = path.join(__dirname, "../../../node_modules/emulators");
-const SETTLE_MS = 150;  // after the end marker, before the file system is read
+const SETTLE_MS = 150;  // after the end of the run, before the file system is read
+const POLL_MS = 50;  // between looks for the file that ends a run
+const MARKER = "DOSBOXX-SESSION-OVER";  // echoed after the autoexec's own lines
+const FRAMES_WAITED = 2;  // fresh frames before a screenshot, so that it shows the end state
+const FRAME_WAIT_MS = 2000;
 
 const [requestFile, resultFile] = process.argv.slice(2);
 const request = JSON.parse(fs.readFileSync(requestFile, "utf8"));
@@ -39,14 +52,28 @@ function dosboxConf() {
   return [
     "[sdl]", "autolock=false",
     "[dosbox]", `machine=${request.machine}`,
-    "[cpu]", `cputype=${request.cputype || "auto"}`,
+    "[cpu]", `cputype=${request.cpu || "auto"}`,
     "[sblaster]", "sbtype=none",
     "[speaker]", "pcspeaker=false", "tandy=off",
     "[serial]", "serial1=disabled", "serial2=disabled",
     "[autoexec]", "@echo off", "mount c .", "c:", ...request.autoexec,
-    `echo ${request.marker}`,
+    `echo ${MARKER}`,
     "",
   ].join("\n");
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The screen as a binary PPM: RGB, the alpha channel dropped.
+function writePpm(file, shot) {
+  const rgb = Buffer.alloc(shot.width * shot.height * 3);
+  for (let i = 0, o = 0; o < rgb.length; i += 4, o += 3) {
+    rgb[o] = shot.data[i];
+    rgb[o + 1] = shot.data[i + 1];
+    rgb[o + 2] = shot.data[i + 2];
+  }
+  fs.writeFileSync(file, Buffer.concat([Buffer.from(`P6\n${shot.width} ${shot.height}\n255\n`),
+                                        rgb]));
 }
 
 async function main() {
@@ -63,12 +90,12 @@ async function main() {
   const ci = await emulators.dosboxXNode([...inputs,
     { dosboxConf: dosboxConf(), jsdosConf: { version: "8" } }]);
 
-  let console_text = "";
+  let consoleText = "";
   let frames = 0;
-  const ended = new Promise((resolve) => {
+  const marked = new Promise((resolve) => {
     ci.events().onStdout((text) => {
-      console_text += text;
-      if (console_text.includes(request.marker)) resolve(true);
+      consoleText += text;
+      if (consoleText.includes(MARKER)) resolve(true);
     });
   });
   ci.events().onFrame(() => { frames++; });
@@ -76,31 +103,36 @@ async function main() {
     const text = args.map(String).join(" ");
     if (type === "error" && /RuntimeError/.test(text)) failure(text);
   });
-  const limit = new Promise((resolve) => setTimeout(() => resolve(false), request.limit_ms));
+  // Only files the tree lists can be read: a read of a missing file never settles.
+  const listed = async () => ((await ci.fsTree()).nodes || []).filter((n) => n.nodes === null);
+  const appeared = async (name) => {
+    for (;;) {
+      if ((await listed()).some((n) => n.name.toUpperCase() === name.toUpperCase())) return true;
+      await sleep(POLL_MS);
+    }
+  };
+  const ended = request.until ? appeared(request.until) : marked;
+  const limit = sleep(request.limit_ms).then(() => false);
   if (!(await Promise.race([ended, limit]))) {
-    finish({ outcome: "timeout", console: console_text });
+    finish({ outcome: "timeout", console: consoleText });
     return;
   }
-  await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
+  await sleep(SETTLE_MS);
 
-  // Only files the tree lists can be read: a read of a missing file never settles.
   const given = new Set(request.files.map((f) => f.name.toUpperCase()));
-  const tree = await ci.fsTree();
   const files = {};
-  for (const node of tree.nodes || []) {
-    if (node.nodes !== null || given.has(node.name.toUpperCase())) continue;
+  for (const node of await listed()) {
+    if (given.has(node.name.toUpperCase())) continue;
     files[node.name.toUpperCase()] = Buffer.from(await ci.fsReadFile(node.name)).toString("base64");
   }
 
-  const result = { outcome: "done", files, console: console_text };
+  const result = { outcome: "done", files, console: consoleText };
   if (request.screenshot) {
     const frameSeen = frames;
-    const deadline = Date.now() + 2000;
-    while (frames < frameSeen + 2 && Date.now() < deadline)
-      await new Promise((resolve) => setTimeout(resolve, 20));
+    const deadline = Date.now() + FRAME_WAIT_MS;
+    while (frames < frameSeen + FRAMES_WAITED && Date.now() < deadline) await sleep(20);
     const shot = await ci.screenshot();
-    fs.writeFileSync(request.screenshot, Buffer.from(shot.data.buffer, shot.data.byteOffset,
-                                                     shot.data.byteLength));
+    writePpm(request.screenshot, shot);
     result.screenshot = { width: shot.width, height: shot.height };
   }
   finish(result);

@@ -1,0 +1,159 @@
+"""The emulator suite's one case table: every case, the start state it runs from, what it must
+show, and the emulators it runs on (each one a driver module in emulators/)."""
+
+from dataclasses import dataclass, field
+
+import pc
+
+DOSBOX = "dosbox"  # Debian's DOSBox 0.74 (emulators/dosbox.py)
+DOSBOXX = "dosboxx"  # DOSBox-X in WebAssembly, from the npm package emulators (dosboxx.py)
+BOTH = (DOSBOX, DOSBOXX)
+QEMU = "qemu"  # SeaBIOS with its VGA BIOSes, from a boot disk of the project's loader (qemu.py)
+BOCHS = "bochs"  # Bochs's BIOS with the LGPL VGA BIOS, from the same boot disk (bochs.py)
+REAL_BIOS = (QEMU, BOCHS)
+
+# The checks a case can fail, by name. A control case lists the ones that must fail, which
+# proves they can (all of them, or with control_any one of them); every other check must pass.
+#   completes  the run comes to an end within its time limit, without an emulator crash
+#   machine    the emulator runs the machine asked for
+#   report     the harness left its report
+#   run        what the adapter code demands of the run (exit status, the switch's calls)
+#   model      the report matches the simulated PC's, cell for cell
+#   status     (direct runs) the exit status
+#   stdout     (direct runs) the bytes standard output received
+#   pixels     the screenshot shows the sample lines in their colours, bit 7 as intensity
+#   memory     (small blocks) nothing outside the program's block changed, and a block too
+#              small for the program is refused as the startup must
+
+# How the program switches for each adapter code it acts on: "bios" is int 10h AX=1003h BL=0,
+# "port" the CGA register 3D8h; every other code gets the warning only, or (code -2) the fatal
+# message.
+SWITCH_BY_CODE = {1: "port", 3: "bios", 9: "bios"}
+
+
+@dataclass(frozen=True)
+class Harness:
+    """BRIGHTBG.COM run under HARNESS.COM from a start state, compared with the simulated PC."""
+    name: str
+    machine: str  # the emulator's machine; each driver knows the simulated adapter for it
+    code: int  # adapter code the detection must report, shown by how the run switches
+    on: tuple = BOTH
+    mode: int = pc.MODE_COLOUR_TEXT80
+    rows: int = 25
+    row: int = 0
+    col: int = 0
+    out: str = "con"  # standard output: con, file or nul
+    runs: int = 1
+    picture: bool = False  # screenshot: lines 1-3 on dark, 4-6 on bright backgrounds
+    drop_blink: bool = False  # the harness swallows the switch's BIOS call
+    arguments: bool = False  # the program gets a command tail, which must change nothing
+    program: str = "BRIGHTBG.COM"  # or a control build (paths.PROGRAMS)
+    control: frozenset = field(default_factory=frozenset)  # checks that must fail
+    control_any = False
+    cpu: str = None  # the emulated processor, where the emulator lets a case choose
+    # The harness runs the program in a block of its own between guard memory: "fits" just big
+    # enough for the program's image, bss and least stack, "short" one paragraph less.
+    memory: str = ""
+    kind = "harness"
+
+    @property
+    def switch(self):
+        """"bios", "port", "warn" (the warning only) or "fatal" (code -2)."""
+        if self.code == pc.ADAPTER_NONE:
+            return "fatal"
+        return SWITCH_BY_CODE.get(self.code, "warn")
+
+
+@dataclass(frozen=True)
+class Direct:
+    """BRIGHTBG.COM run straight from DOS, for what the harness cannot run under: a processor
+    older than the 80386 the harness needs, or a program that must end before any harness could
+    look. A picture run starts from a cleared 80x25 screen, so line n is on row n-1."""
+    name: str
+    machine: str
+    status: int  # the exit status it must end with
+    stdout: bytes  # what standard output (redirected to a file) must receive
+    on: tuple = (DOSBOXX,)
+    cpu: str = None
+    program: str = "BRIGHTBG.COM"
+    picture: bool = False
+    control: frozenset = field(default_factory=frozenset)
+    control_any: bool = False  # one of the control's checks failing is enough
+    out = "file"
+    kind = "direct"
+
+
+def must_fail(*checks):
+    return frozenset(checks)
+
+
+CASES = [
+    # The adapters DOSBox has, and the modes, screen sizes, cursors and redirections; on a VGA
+    # also under real VGA BIOS code.
+    Harness("vga", "vgaonly", 9, on=BOTH + REAL_BIOS, picture=True),
+    Harness("svga_s3", "svga_s3", 9, on=(DOSBOX,)),
+    Harness("ega", "ega", 3),
+    Harness("ega_43_rows_scroll", "ega", 3, on=(DOSBOX,), rows=43, row=40),
+    Harness("cga", "cga", 1, picture=True),
+    Harness("cga_40_columns", "cga", 1, on=(DOSBOX,), mode=1, picture=True),
+    Harness("tandy", "tandy", 1, on=(DOSBOX,), picture=True),
+    Harness("pcjr", "pcjr", 1, on=(DOSBOX,)),
+    Harness("hercules", "hercules", 7, mode=7),
+    Harness("vga_mode_7", "vgaonly", 5, on=(DOSBOX,) + REAL_BIOS, mode=7),
+    Harness("ega_mode_7", "ega", 5, on=(DOSBOX,), mode=7),
+    Harness("vga_40_columns", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, mode=1, picture=True),
+    Harness("vga_50_rows_scroll", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, rows=50, row=46,
+            picture=True),
+    Harness("vga_last_rows_scroll", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, row=22,
+            picture=True),
+    Harness("vga_54_columns_left", "vgaonly", 9, on=(DOSBOX,), row=4, col=80 - 54),
+    Harness("vga_fewer_columns_left", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, row=4, col=30),
+    Harness("vga_cursor_right_of_window", "vgaonly", 9, on=(DOSBOX,), row=4, col=90),
+    Harness("vga_stdout_file", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, out="file"),
+    Harness("hercules_stdout_file", "hercules", 7, on=(DOSBOX,), mode=7, out="file"),
+    Harness("vga_mode_7_stdout_nul", "vgaonly", 5, on=(DOSBOX,), mode=7, out="nul"),
+    Harness("vga_mode_7_stdout_file", "vgaonly", 5, on=(DOSBOX,) + REAL_BIOS, mode=7,
+            out="file"),
+    # The warning on the bottom row, where the BIOS teletype scrolls (not on Bochs: its fill of
+    # the new row is the BIOS's choice, see bochs.py).
+    Harness("vga_mode_7_bottom_scroll", "vgaonly", 5, on=(DOSBOX, QEMU), mode=7, row=23),
+    Harness("vga_twice", "vgaonly", 9, on=(DOSBOX,), runs=2),
+    Harness("vga_with_arguments", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, arguments=True),
+    Harness("cga_twice", "cga", 1, on=(DOSBOX,), runs=2),
+    # Low memory: the startup puts its stack inside a block under 64 KB, and refuses a block
+    # that cannot hold it (status 2 and its message, nothing else done).
+    Harness("vga_small_block_fits", "vgaonly", 9, memory="fits"),
+    Harness("vga_small_block_refused", "vgaonly", 9, out="file", memory="short"),
+    # The adapters only DOSBox-X has: a plain MDA (the fatal path), an MCGA, an EGA on a
+    # 200-line display.
+    Harness("mda_stdout_file", "mda", pc.ADAPTER_NONE, on=(DOSBOXX,), mode=7, out="file"),
+    Harness("mda_console", "mda", pc.ADAPTER_NONE, on=(DOSBOXX,), mode=7),
+    Harness("mcga", "mcga", 2, on=(DOSBOXX,)),
+    Harness("ega_200_lines", "ega200", 4, on=(DOSBOXX,)),
+    # The processor guard, which only a run on an older processor shows.
+    Direct("guard_8086", "vgaonly", pc.EXIT_NEEDS_386, pc.REFUSAL, cpu="8086"),
+    Direct("guard_286", "vgaonly", pc.EXIT_NEEDS_386, pc.REFUSAL, cpu="286"),
+    Direct("guard_386", "vgaonly", 0, b"", cpu="386"),
+    Direct("noguard_386", "vgaonly", 0, b"", cpu="386", program="noguard"),
+    Direct("mda_fatal", "mda", pc.EXIT_NO_ADAPTER, pc.NO_ADAPTER),
+    # The colours as drawn, straight from DOS with no harness in between.
+    Direct("pixels_vga", "vgaonly", 0, b"", picture=True),
+    Direct("pixels_ega", "ega", 0, b"", picture=True),
+    Direct("pixels_cga", "cga", 0, b"", picture=True),
+    # Controls: builds or runs without the thing a check guards, which must fail it.
+    Harness("control_vga_no_switch", "vgaonly", 9, picture=True, drop_blink=True,
+            control=must_fail("pixels", "model", "run")),
+    Harness("control_noswitch_build", "vgaonly", 9, on=(DOSBOXX,) + REAL_BIOS,
+            program="noswitch", picture=True, control=must_fail("run", "model", "pixels")),
+    # Without its guard the program runs 80386 code on an 8086, which must not come to a good
+    # end: it hangs, the emulator crashes, or it ends in some other way than the refusal.
+    Direct("control_noguard_8086", "vgaonly", pc.EXIT_NEEDS_386, pc.REFUSAL, cpu="8086",
+           program="noguard", control=must_fail("completes", "status", "stdout"),
+           control_any=True),
+    Direct("control_noswitch_vga", "vgaonly", 0, b"", picture=True, program="noswitch",
+           control=must_fail("pixels")),
+    Direct("control_noswitch_ega", "ega", 0, b"", picture=True, program="noswitch",
+           control=must_fail("pixels")),
+    Direct("control_noswitch_cga", "cga", 0, b"", picture=True, program="noswitch",
+           control=must_fail("pixels")),
+]

@@ -1,0 +1,95 @@
+"""The emulators the suite runs its cases on, one driver module each, and what a driver gives.
+
+A driver module provides:
+  NAME          the name rows use in their `on` list (cases.py)
+  KINDS         the kinds of row it can run: "harness" (HARNESS.COM and its report) and/or
+                "direct" (BRIGHTBG.COM straight from DOS, with its exit status)
+  MACHINES      {machine: simulated adapter}: the machines it can be asked for, and the
+                e2e_model ADAPTER that stands for each
+  SIGNATURES    {machine: predicate over a report's parsed "machine" line}: the proof that
+                the emulator ran that machine (some emulators silently run another one)
+  VARIANTS      (optional) [str]: configurations of the emulator that each of its rows runs
+                on, one job each (QEMU's VGA cards and processors); Job.variant names one
+  LIMITS        [Limit]: what it cannot show, each with the cases it applies to and the
+                checks and comparisons it waives (report fields, or "pixels": no picture is
+                taken or checked), printed under every case it applies to
+  NOT_EMULATED  [str]: adapters it has no machine for, printed once
+  SLOTS         how many of its runs may go at once, per core
+  can_run(case) None, or why the driver cannot run that row (its kind, its machine, a start
+                state it cannot set up): the suite refuses a table that asks for it
+  run(job)      runs one case; job is a Job, the answer an Outcome. Failing checks is the
+                suite's part: a driver only says what happened.
+  missing()     what the driver lacks before it can run (files, commands), or []
+
+A harness driver's Outcome.report is text in HARNESS.COM's report format (tests/e2e/harness.cpp,
+parsed by report.parse_report), however the emulator delivers it; its picture an 8-bit binary
+PPM of the whole text screen.
+"""
+
+import importlib
+from dataclasses import dataclass, field
+
+
+@dataclass(frozen=True)
+class Limit:
+    text: str  # what the emulator cannot show, and what is proven instead
+    applies: object  # predicate over a case
+    waives: frozenset = frozenset()  # report fields not compared with the simulated PC
+
+
+@dataclass
+class Job:
+    case: object  # a row of cases.CASES
+    program: str  # host path of the BRIGHTBG.COM build to run
+    folder: str  # an empty folder of the job's own, removed after the job
+    picture: bool  # take a screenshot once the run is over (Outcome.picture)
+    variant: str = None  # one of the driver's VARIANTS, or None
+
+
+@dataclass
+class Outcome:
+    ended: str  # "done", "time-out" or "crash"
+    detail: str = ""  # for a time-out or a crash: what the emulator said
+    report: str = None  # the harness's report text (harness rows)
+    stdout: bytes = None  # what the redirected standard output received, None if no file
+    status: int = None  # exit status (direct rows), None where it was not recorded
+    status_shown: str = None  # the exit status as far as it was recorded ("10 or more")
+    picture: str = None  # path of the screenshot, an 8-bit binary PPM
+    machine_fails: list = field(default_factory=list)  # where the run was not the machine asked
+    notes: list = field(default_factory=list)  # retries and the like, printed with the case
+    seconds: float = 0.0
+
+
+DRIVER_NAMES = ["dosbox", "dosboxx", "qemu", "bochs"]
+
+
+def load(name):
+    return importlib.import_module("emulators." + name)
+
+
+def kind_and_machine(name, kinds, machines, case):
+    """The can_run() answer of a driver that runs any row of its kinds on its machines."""
+    if case.kind not in kinds:
+        return "%s runs no %s rows" % (name, case.kind)
+    if case.machine not in machines:
+        return "%s has no machine %s" % (name, case.machine)
+    return None
+
+
+def drivers():
+    return {name: load(name) for name in DRIVER_NAMES}
+
+
+def variants(driver):
+    return getattr(driver, "VARIANTS", None) or [None]
+
+
+def label(driver, variant):
+    """How the suite names a driver's runs: its name, and the variant after a slash."""
+    return driver.NAME if variant is None else "%s/%s" % (driver.NAME, variant)
+
+
+# A fact of the EGA itself, so a limit of every emulator that has one.
+EGA_ATTRIBUTE_CONTROLLER = Limit(
+    "the EGA attribute controller is write-only: its mode register is not compared",
+    lambda c: c.kind == "harness" and c.machine in ("ega", "ega200"))

@@ -1,0 +1,56 @@
+"""Driver for Bochs (Debian's bochs 2.7 with its BIOS, bochsbios, and the LGPL VGA BIOS,
+vgabios), drawing into an X window under Xvfb. The boot-disk loader stands in for DOS
+(tests/e2e/bootdisk/). Its limits are here."""
+
+import os
+import sys
+
+import pc
+from emulators import Job, Limit
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "bootdisk"))
+import bootdisk  # noqa: E402
+
+NAME = "bochs"
+KINDS = {"harness"}
+SLOTS = 1  # runs per core: Bochs runs its clock as fast as it can (sync=none)
+
+# As on QEMU, the rows' vgaonly is a VGA as the program sees it; the LGPL VGA BIOS has VESA
+# BIOS extensions too.
+MACHINES = {"vgaonly": "vga"}
+SIGNATURES = {"vgaonly": pc.is_vga}
+
+# Bochs draws blinking as a VGA does: with the blink bit set, a cell with attribute bit 7 has the
+# dark background of bits 4-6, so its pictures prove the switch, and the no-switch control fails
+# them.
+#
+# Not run here: the mode-7 warning on the bottom row. The BIOS teletype, which console output
+# goes through, scrolls, and the LGPL VGA BIOS fills the new row with the attribute under the
+# cursor, as IBM's BIOS does (SeaVGABIOS, DOSBox and the simulated PC with 07h). The program
+# does not choose that fill, so the row is left to QEMU and DOSBox.
+LIMITS = [
+    Limit("the LGPL VGA BIOS leaves 0040:0065h at 00h after every mode set, and AX=1003h leaves "
+          "it alone: it is not compared with the simulated PC",
+          lambda c: True, waives=frozenset({"crtmode"})),
+]
+NOT_EMULATED = []
+
+
+def can_run(case):
+    return bootdisk.cannot_run(NAME, KINDS, MACHINES, case)
+
+
+def missing():
+    return bootdisk.lacking(("bochs", "Xvfb", "xdpyinfo", "xwininfo", "import", "convert"),
+                            (bootdisk.BOCHS_BIOS, bootdisk.VGA_BIOS))
+
+
+def run(job: Job):
+    try:
+        result = bootdisk.run_bochs(bootdisk.start_of(job.case), job.program,
+                                    picture_times=(0,) if job.picture else (),
+                                    folder=job.folder)
+    except bootdisk.BootdiskError as error:
+        return bootdisk.failed(error)
+    return bootdisk.outcome_of(job, result)

@@ -1,0 +1,217 @@
+"""Driver for Debian's DOSBox 0.74: HARNESS.COM runs from the autoexec, with SDL's dummy video
+driver, or under Xvfb when the case wants a picture. Its known limits are recorded here."""
+
+import os
+import shutil
+import subprocess
+import time
+
+import paths
+import pc
+import report
+from emulators import (EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome, kind_and_machine,
+                       xvfb)
+
+NAME = "dosbox"
+KINDS = {"harness"}
+SLOTS = 1  # runs per core: DOSBox runs with cycles=max, so each keeps a core busy
+RUN_TIME_LIMIT = 20.0  # seconds for one DOSBox run, start to report
+PICTURE_SETTLE = 0.4  # seconds for DOSBox to draw a frame after the report appeared
+DISPLAYS = range(70, 90)  # X display numbers the suite's DOSBox runs may use
+WINDOW_TITLE = "DOSBox"
+
+# DOSBox machine -> the simulated adapter that stands for it.
+MACHINES = {
+    "vgaonly": "vga", "svga_s3": "vga", "ega": "ega", "cga": "cga", "tandy": "cga",
+    "pcjr": "cga", "hercules": "hercules",
+}
+
+# Proof that DOSBox runs the machine asked for: an unknown name silently becomes svga_s3.
+SIGNATURES = {
+    "vgaonly": lambda m: pc.is_vga(m) and m["vesa"] != pc.VBE_SUPPORTED,
+    "svga_s3": lambda m: pc.is_vga(m) and m["vesa"] == pc.VBE_SUPPORTED,
+    "ega": lambda m: (not pc.is_vga(m) and pc.has_ega_bios(m)
+                      and m["start_mode"] == pc.MODE_COLOUR_TEXT80),
+    "cga": lambda m: (not pc.has_ega_bios(m) and m["model"] == pc.MODEL_AT
+                      and m["start_mode"] == pc.MODE_COLOUR_TEXT80),
+    "tandy": lambda m: not pc.has_ega_bios(m) and m["model"] == pc.MODEL_TANDY,
+    "pcjr": lambda m: not pc.has_ega_bios(m) and m["model"] == pc.MODEL_PCJR,
+    "hercules": lambda m: not pc.has_ega_bios(m) and m["start_mode"] == pc.MODE_MONO_TEXT,
+}
+
+LIMITS = [
+    Limit("DOSBox 0.74 ignores int 10h AX=1003h on machine=ega (its handler reads a port the "
+          "EGA lacks; the real EGA BIOS has the function): the switch is proven by the call "
+          "log, not by pixels, and 0040:0065h keeps its blink bit, so it is not compared",
+          lambda c: c.machine == "ega", waives=frozenset({"crtmode"})),
+    EGA_ATTRIBUTE_CONTROLLER,
+    Limit("DOSBox's CGA keeps drawing 40 columns whatever bit 0 of 3D8h says, so the picture "
+          "cannot tell 08h from 09h at the port: 0040:0065h = 08h and the bright backgrounds "
+          "are what the emulator proves here", lambda c: c.machine == "cga" and c.mode == 1),
+    Limit("DOSBox 0.74 starts a .COM with SP=FFFEh whatever its block: its loader writes 6 bytes "
+          "at PSP:FFFAh-FFFFh, outside a block under 64 KB, before the program runs; those bytes "
+          "of the guard above are not the program's, and are not counted",
+          lambda c: c.kind == "harness" and bool(c.memory), waives=frozenset({"stack_top"})),
+    Limit("machine=pcjr has no 3D8h register: its mode set already turns blinking off "
+          "(0040:0065h reads 09h, and the screen shows bright backgrounds with or without the "
+          "port write), so neither proves the switch there", lambda c: c.machine == "pcjr"),
+]
+# Adapters no DOSBox machine is: their cases run on DOSBox-X and on the simulated PC.
+NOT_EMULATED = [
+    "code -2, a plain monochrome adapter: DOSBox has no such machine",
+    "code 2, an MCGA: DOSBox has no such machine",
+]
+
+CONF = """[sdl]
+fullscreen=false
+output=surface
+autolock=false
+[dosbox]
+machine={machine}
+memsize=4
+[render]
+frameskip=0
+aspect=false
+[cpu]
+core=normal
+cputype=auto
+cycles=max
+[mixer]
+nosound=true
+[midi]
+mpu401=none
+mididevice=none
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[joystick]
+joysticktype=none
+[serial]
+serial1=disabled
+serial2=disabled
+serial3=disabled
+serial4=disabled
+[dos]
+keyboardlayout=none
+[ipx]
+ipx=false
+[autoexec]
+mount c "{folder}"
+c:
+{command}
+{end}
+"""
+
+# DOSBox's own words when SDL could not open its X display. The X server is started so that it
+# takes every client (see xvfb.py); should a run still meet this, it says nothing about the
+# program, so the run is tried again on a fresh server after a pause, and the retry is reported.
+NO_X_DISPLAY = "Can't init SDL"
+X_RETRIES = 2
+X_RETRY_PAUSE = 0.5  # seconds, times the attempt's number
+
+_displays = xvfb.Displays(DISPLAYS)
+
+
+def can_run(case):
+    return kind_and_machine(NAME, KINDS, MACHINES, case)
+
+
+def missing():
+    return [c for c in ("dosbox", "Xvfb", "xdpyinfo", "xwininfo", "import")
+            if shutil.which(c) is None]
+
+
+def write_conf(folder, machine, command, stay=False):
+    """dosbox.conf in folder: mount folder as C: and run command; DOSBox exits after it unless
+    stay is set."""
+    path = os.path.join(folder, "dosbox.conf")
+    with open(path, "w") as f:
+        f.write(CONF.format(machine=machine, folder=folder, command=command,
+                            end="" if stay else "exit"))
+    return path
+
+
+def session(folder, machine, command, picture=None, displays=_displays):
+    """Runs command in DOSBox with folder as C: until the harness's report appears (and, with
+    picture, a screenshot of the window into that path); the Outcome holds the report and the
+    redirected standard output."""
+    conf = write_conf(folder, machine, command)
+    env = dict(os.environ, HOME=folder, SDL_AUDIODRIVER="dummy")
+    display = server = None
+    if picture:
+        display, server = displays.start()
+        env["DISPLAY"] = ":%d" % display
+    else:
+        env["SDL_VIDEODRIVER"] = "dummy"
+    report_path = os.path.join(folder, report.REPORT_NAME)
+    log_path = os.path.join(folder, "dosbox.log")
+    started = time.time()
+    outcome = Outcome("done")
+    with open(log_path, "w") as log:
+        dosbox = subprocess.Popen(["dosbox", "-conf", conf, "-noconsole"], cwd=folder, env=env,
+                                  stdout=log, stderr=subprocess.STDOUT)
+        try:
+            deadline = started + RUN_TIME_LIMIT
+            while not os.path.exists(report_path) and time.time() < deadline:
+                if dosbox.poll() is not None:
+                    break
+                time.sleep(0.02)
+            if picture and os.path.exists(report_path):
+                time.sleep(PICTURE_SETTLE)
+                window = xvfb.find_window(display, WINDOW_TITLE)
+                if window is None:
+                    outcome.machine_fails.append("no DOSBox window on display :%d" % display)
+                elif xvfb.screenshot(display, window, picture):
+                    outcome.picture = picture
+            elif os.path.exists(report_path):
+                try:
+                    dosbox.wait(max(0.1, deadline - time.time()))
+                except subprocess.TimeoutExpired:
+                    outcome = Outcome("time-out", "DOSBox did not exit within %g s after the "
+                                      "report" % RUN_TIME_LIMIT)
+        finally:
+            xvfb.stop(dosbox)
+            if server is not None:
+                displays.stop(display, server)
+    seconds = outcome.seconds = time.time() - started
+    if not os.path.exists(report_path):
+        with open(log_path, errors="replace") as f:
+            said = [line.strip() for line in f if line.strip()]
+        last = said[-1] if said else "nothing"
+        if dosbox.returncode not in (0, None) or NO_X_DISPLAY in last:
+            return Outcome("crash", "DOSBox ended without a report; it said: " + last,
+                           seconds=seconds)
+        return Outcome("time-out", "no report from the harness within %g s; DOSBox said: %s" % (
+            RUN_TIME_LIMIT, last), seconds=seconds)
+    with open(report_path, errors="replace") as f:
+        outcome.report = f.read()
+    out = os.path.join(folder, report.STDOUT_NAME)
+    if os.path.exists(out):
+        with open(out, "rb") as f:
+            outcome.stdout = f.read()
+    return outcome
+
+
+def run(job: Job):
+    case = job.case
+    notes = []
+    for attempt in range(X_RETRIES + 1):
+        folder = os.path.join(job.folder, "run%d" % attempt)
+        os.makedirs(folder)
+        shutil.copy(job.program, os.path.join(folder, "BRIGHTBG.COM"))
+        shutil.copy(paths.HARNESS, os.path.join(folder, "HARNESS.COM"))
+        command = report.harness_command(case, hold=job.picture)
+        outcome = session(folder, case.machine, command,
+                          os.path.join(folder, "shot.ppm") if job.picture else None)
+        if NO_X_DISPLAY not in outcome.detail or attempt == X_RETRIES:
+            break
+        notes.append("retried: DOSBox could not open its X display")
+        time.sleep(X_RETRY_PAUSE * (attempt + 1))
+    outcome.notes = notes + outcome.notes
+    return outcome
+

@@ -1,0 +1,53 @@
+"""Driver for QEMU (Debian's qemu-system-x86, as qemu-system-i386 -machine isapc): SeaBIOS with
+SeaVGABIOS on the standard VGA, or with the Cirrus card's VGA BIOS, each with the CPU models 486
+and Pentium. The boot-disk loader stands in for DOS (tests/e2e/bootdisk/). Its limits are here."""
+
+import os
+import sys
+
+import pc
+from emulators import Job, Limit
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "bootdisk"))
+import bootdisk  # noqa: E402
+
+NAME = "qemu"
+KINDS = {"harness"}
+SLOTS = 1  # runs per core: the emulated CPU keeps a host core busy
+# Every row runs on each VGA card and processor: "std-486" and so on.
+VARIANTS = ["%s-%s" % (vga, cpu) for vga in bootdisk.QEMU_VGA for cpu in bootdisk.QEMU_CPU]
+
+# The rows' vgaonly is a VGA as the program sees it; SeaVGABIOS and the Cirrus BIOS also have
+# VESA BIOS extensions, which the program does not use.
+MACHINES = {"vgaonly": "vga"}
+SIGNATURES = {"vgaonly": pc.is_vga}
+
+LIMITS = [
+    Limit("QEMU draws attribute bit 7 as a bright background whatever the attribute "
+          "controller's blink bit says, and never blinks: no picture is checked, the mode "
+          "register read back through 3DAh/3C0h/3C1h is the proof", lambda c: c.picture,
+          waives=frozenset({"pixels"})),
+    Limit("SeaVGABIOS and the Cirrus VGA BIOS leave 0040:0065h at 00h after every mode set, and "
+          "AX=1003h leaves it alone: it is not compared with the simulated PC",
+          lambda c: True, waives=frozenset({"crtmode"})),
+]
+NOT_EMULATED = []
+
+
+def can_run(case):
+    return bootdisk.cannot_run(NAME, KINDS, MACHINES, case)
+
+
+def missing():
+    return bootdisk.lacking(("qemu-system-i386",))
+
+
+def run(job: Job):
+    vga, cpu = job.variant.split("-")
+    try:
+        result = bootdisk.run_qemu(bootdisk.start_of(job.case), job.program, vga, cpu,
+                                   picture=job.picture, folder=job.folder)
+    except bootdisk.BootdiskError as error:
+        return bootdisk.failed(error)
+    return bootdisk.outcome_of(job, result)

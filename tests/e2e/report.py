@@ -1,0 +1,121 @@
+"""The report format HARNESS.COM writes (tests/e2e/harness.cpp) and e2e_model prints: its
+command line, its parser, and readable forms of what it holds."""
+
+import paths
+from pc import PARAGRAPH, VIDEO_PALETTE_FUNCTION
+
+REPORT_NAME = "REPORT.TXT"  # where the harness leaves its report, complete once it exists
+STDOUT_NAME = "OUT.TXT"  # the file a case redirects standard output to
+REDIRECT = {"con": "", "file": " > " + STDOUT_NAME, "nul": " > NUL"}
+# The command tail HARNESS.COM gives the program with its arguments flag (harness_start.S).
+ARGUMENTS_TAIL = b" /? /X VGA 80 43"
+
+
+def harness_arguments(case, hold=False, blank=False):
+    """The harness's command tail for a case (see harness.cpp for the order); with hold it
+    keeps the screen for a picture after its report, with blank it starts from a blank screen."""
+    return "%d %d %d %d %d %d %d %d %d %d" % (
+        case.mode, case.rows, case.row, case.col, case.runs, int(case.drop_blink), int(hold),
+        int(blank), int(case.arguments), block_paragraphs(case))
+
+
+def memory_need(link_map=paths.PROGRAM_MAP):
+    """The bytes from the PSP to __memory_end in the program's link map: the image, the bss and
+    the least stack the startup accepts."""
+    with open(link_map) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 2 and fields[1] == "__memory_end":
+                return int(fields[0], 16)
+    raise RuntimeError("no __memory_end in %s" % link_map)
+
+
+def block_paragraphs(case):
+    """The harness's block argument: 0 for DOS's own block; for memory="fits" the least block
+    that holds the program's need, for memory="short" one paragraph less."""
+    if not case.memory:
+        return 0
+    fits = -(-memory_need() // PARAGRAPH)
+    return fits if case.memory == "fits" else fits - 1
+
+
+def prefill_cell(i):
+    """The start-state pattern in screen cell i (tests/e2e/dos_test.hpp), as the simulated PC
+    powers on with it."""
+    return (1 + i % 0x7F) << 8 | (ord("!") + i % 94)
+
+
+def harness_command(case, hold=False, blank=False):
+    """The DOS command line that runs the case under HARNESS.COM, redirection included."""
+    return "HARNESS.COM " + harness_arguments(case, hold, blank) + REDIRECT[case.out]
+
+
+def parse_report(text):
+    r = {"runs": {}, "calls": {}, "ports": {}, "screen": {}, "machine": None}
+    for line in text.splitlines():
+        f = line.split()
+        if not f:
+            continue
+        key = f[0]
+        if key == "machine":
+            v = dict(zip(f[1::2], f[2::2]))
+            r["machine"] = {"model": int(v["model"], 16), "dcc_al": int(f[4], 16) & 0xFF,
+                            "dcc_bl": int(f[5], 16) & 0xFF, "ega_bl": int(f[7], 16) & 0xFF,
+                            "vesa": int(f[9], 16), "start_mode": int(f[11], 16),
+                            "line": line.strip()}
+        elif key == "run":
+            v = dict(zip(f[2::2], f[3::2]))
+            r["runs"][int(f[1])] = {"status": int(v["status"], 16),
+                                    "calls": int(v["calls"]) if "calls" in v else None,
+                                    "exec": int(v.get("exec", "0"))}
+        elif key == "call":
+            r["calls"].setdefault(int(f[1]), []).append((int(f[2], 16), int(f[3], 16)))
+        elif key == "port":
+            r["ports"].setdefault(int(f[1]), []).append((int(f[2], 16), int(f[3], 16)))
+        elif key == "row":
+            r["screen"][int(f[1])] = [int(x, 16) for x in f[2:]]
+        elif key == "cursor":
+            r["cursor"] = (int(f[1]), int(f[2]))
+        elif key in ("mode", "crtmode", "acmode"):
+            r[key] = int(f[1], 16)
+        elif key in ("cols", "rows", "blink"):
+            r[key] = int(f[1])
+        elif key in ("stdout", "stderr"):  # what a runner that is the DOS saw on handle 1, 2
+            r[key] = bytes(int(x, 16) for x in f[1:])
+        elif key == "memory":
+            v = dict(zip(f[1::2], f[2::2]))
+            r["memory"] = {k: int(v[k], 16) for k in ("block", "first", "last")}
+            r["memory"]["name"] = v["name"]
+            r["memory"].update({k: int(v[k]) for k in ("paragraphs", "below", "above",
+                                                       "headers", "arena", "stack")})
+    return r
+
+
+def palette_calls(calls):
+    return [c for c in calls if c[0] >> 8 == VIDEO_PALETTE_FUNCTION]
+
+
+def fmt_calls(calls):
+    return "[" + ", ".join("AX=%04X BX=%04X" % c for c in calls) + "]"
+
+
+def cell_text(cell):
+    ch = cell & 0xFF
+    shown = chr(ch) if 0x20 <= ch < 0x7F else "."
+    return "'%s' %02Xh attr %02Xh" % (shown, ch, cell >> 8)
+
+
+def screen_diff(emu, model, limit=12):
+    out = []
+    for row in sorted(set(emu["screen"]) | set(model["screen"])):
+        e = emu["screen"].get(row, [])
+        m = model["screen"].get(row, [])
+        for col in range(max(len(e), len(m))):
+            ec = e[col] if col < len(e) else None
+            mc = m[col] if col < len(m) else None
+            if ec != mc:
+                out.append("row %d col %d: emulator %s, model %s" % (
+                    row, col, cell_text(ec) if ec is not None else "none",
+                    cell_text(mc) if mc is not None else "none"))
+    more = len(out) - limit
+    return out[:limit] + (["... and %d more cells" % more] if more > 0 else [])
