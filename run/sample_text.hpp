@@ -16,17 +16,24 @@ const uint8_t CLEAR_CODE = 0x01;
 const uint8_t GROUP_END = 0x00;  // where an attribute would be: no line is black on black
 
 // Expands the codes at `in` up to their NUL into `out` with a NUL, and returns the position
-// behind the codes' NUL. `stream` is the start of the packed form.
+// behind the codes' NUL. `stream` is the start of the packed form. Each pointer steps in a
+// statement of its own after its access: so written, gcc keeps each pointer in one register
+// instead of copying it around the step.
 constexpr const uint8_t* expand_text(const uint8_t* stream, const uint8_t* in, char* out) {
-  for (uint8_t c; (c = *in++) != 0;) {
-    if (c < PIECE_CODE) {
-      *out++ = c;
-    } else {
-      for (const uint8_t* piece = stream + (c - PIECE_CODE); *piece;) *out++ = *piece++;
+  for (;;) {
+    uint8_t c = *in;
+    ++in;
+    if (c >= PIECE_CODE) {
+      for (const uint8_t* piece = stream + (c - PIECE_CODE); *piece; ++piece) {
+        *out = *piece;
+        ++out;
+      }
+      continue;
     }
+    *out = c;  // a character, or the NUL that ends the text
+    if (c == 0) return in;
+    ++out;
   }
-  *out = 0;
-  return in;
 }
 
 namespace sample_pack {
