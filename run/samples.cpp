@@ -9,7 +9,14 @@ namespace {
 
 // Strings that several sample texts share; the packed form holds each once.
 constexpr const char* SHARED_PIECES[] = {
-    "\n\rText should be ", " on normal ", " on bright ", " background", "yellow", "green", "blue",
+    "\n\rText should be ",
+    " on normal ",
+    " on bright ",
+    " background",
+    "yellow",
+    "green",
+    "blue",
+    "red",
 };
 
 constexpr sample_pack::draft DRAFT =
