@@ -18,8 +18,8 @@ enum intensity_method : uint8_t {
 
 // The switching method for an adapter code.
 inline intensity_method intensity_method_for(int16_t gdriver) {
-  if (gdriver == ADAPTER_CGA) return INTENSITY_CGA_PORT;
   if (gdriver == ADAPTER_EGA || gdriver == ADAPTER_VGA) return INTENSITY_VIDEO_BIOS;
+  if (gdriver == ADAPTER_CGA) return INTENSITY_CGA_PORT;
   return INTENSITY_NONE;
 }
 

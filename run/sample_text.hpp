@@ -6,27 +6,38 @@
 #include <stdint.h>
 
 // The packed form is one array:
-//   the dictionary: each piece followed by a NUL;
+//   the dictionary: each piece's characters, the last with PIECE_LAST added;
 //   then each group of lines, closed by GROUP_END; each line is its attribute, CLEAR_CODE if
 //   the rest of the row is blanked first, and its text in codes up to a NUL.
 // A text code below PIECE_CODE is that character; PIECE_CODE + n stands for the string at
-// offset n of the stream, up to its NUL. Any tail of a piece is thus a piece as well.
+// offset n of the stream, up to the character marked PIECE_LAST. Any tail of a piece is thus a
+// piece as well. Text characters and piece characters are 7-bit.
 const uint8_t PIECE_CODE = 0x80;
+const uint8_t PIECE_LAST = 0x80;
 const uint8_t CLEAR_CODE = 0x01;
 const uint8_t GROUP_END = 0x00;  // where an attribute would be: no line is black on black
 
 // Expands the codes at `in` up to their NUL into `out` with a NUL, and returns the position
-// behind the codes' NUL. `stream` is the start of the packed form.
+// behind the codes' NUL. `stream` is the start of the packed form. Each pointer steps in a
+// statement of its own after its access: so written, gcc keeps each pointer in one register
+// instead of copying it around the step.
 constexpr const uint8_t* expand_text(const uint8_t* stream, const uint8_t* in, char* out) {
-  for (uint8_t c; (c = *in++) != 0;) {
-    if (c < PIECE_CODE) {
-      *out++ = c;
-    } else {
-      for (const uint8_t* piece = stream + (c - PIECE_CODE); *piece;) *out++ = *piece++;
+  for (;;) {
+    uint8_t c = *in;
+    ++in;
+    if (c >= PIECE_CODE) {
+      for (const uint8_t* piece = stream + (c - PIECE_CODE);; ++piece) {
+        uint8_t character = *piece;
+        *out = character & ~PIECE_LAST;
+        ++out;
+        if (character & PIECE_LAST) break;
+      }
+      continue;
     }
+    *out = c;  // a character, or the NUL that ends the text
+    if (c == 0) return in;
+    ++out;
   }
-  *out = 0;
-  return in;
 }
 
 namespace sample_pack {
@@ -103,7 +114,7 @@ constexpr draft pack(const Line (&lines)[LINES], size_t group_size,
   for (size_t p = 0; p < PIECES; ++p) {
     piece_start[p] = d.size;
     for (const char* c = pieces[p]; *c; ++c) d.bytes[d.size++] = *c;
-    d.bytes[d.size++] = 0;
+    d.bytes[d.size - 1] |= PIECE_LAST;
   }
   d.dictionary = d.size;
   for (size_t i = 0; i < LINES; ++i) {
@@ -136,6 +147,25 @@ constexpr stream<N> trim(const draft& d) {
   return s;
 }
 
+// Whether the codes at `in` expand without leaving the stream or the text buffer: each piece
+// code names a place in the dictionary, whose last character closes a piece, and the text comes
+// to at most MAX_TEXT characters.
+constexpr bool expands_safely(const draft& d, const uint8_t* packed, const uint8_t* in) {
+  if (d.dictionary > 0 && !(packed[d.dictionary - 1] & PIECE_LAST)) return false;
+  size_t n = 0;
+  for (; *in; ++in) {
+    if (*in < PIECE_CODE) {
+      ++n;
+      continue;
+    }
+    size_t at = *in - PIECE_CODE;
+    if (at >= d.dictionary) return false;
+    do ++n;
+    while (!(packed[at++] & PIECE_LAST));
+  }
+  return n <= MAX_TEXT;
+}
+
 // True when walking each group of `packed` from its start, as the program does, gives back
 // exactly that group's lines of the table: attribute, clearing and text.
 template <typename Line, size_t LINES>
@@ -148,6 +178,7 @@ constexpr bool round_trips(const Line (&lines)[LINES], size_t group_size, const 
       bool clear = *in == CLEAR_CODE;
       if (clear != lines[i].clear_first) return false;
       if (clear) ++in;
+      if (!expands_safely(d, packed, in)) return false;
       char text[MAX_TEXT + 1] = {};
       in = expand_text(packed, in, text);
       size_t n = length(lines[i].text);

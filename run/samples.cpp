@@ -9,7 +9,14 @@ namespace {
 
 // Strings that several sample texts share; the packed form holds each once.
 constexpr const char* SHARED_PIECES[] = {
-    "\n\rText should be ", " on normal ", " on bright ", " background", "yellow", "green", "blue",
+    "\n\rText should be ",
+    " on normal ",
+    " on bright ",
+    " background",
+    "yellow",
+    "green",
+    "blue",
+    "red",
 };
 
 constexpr sample_pack::draft DRAFT =
@@ -23,11 +30,14 @@ static_assert(sample_pack::round_trips(SAMPLE_LINES, SAMPLES_PER_GROUP, DRAFT, P
 
 }  // namespace
 
-void show_samples(sample_group group) {
+const uint8_t* const SAMPLE_GROUPS[SAMPLE_GROUP_COUNT] = {
+    &PACKED.bytes[DRAFT.group_start[SAMPLES_NORMAL]],
+    &PACKED.bytes[DRAFT.group_start[SAMPLES_BRIGHT]]};
+
+void show_group(const uint8_t* in) {
   // Each line is expanded here and written with one console_write. A fixed buffer rather than
   // one in the frame: its address is a constant, which is shorter to load than a frame offset.
   static char text[DRAFT.longest + 1];
-  const uint8_t* in = &PACKED.bytes[group ? DRAFT.group_start[1] : DRAFT.group_start[0]];
   for (uint8_t attr; (attr = *in++) != GROUP_END;) {
     console_set_attr(attr);
     if (*in == CLEAR_CODE) ++in, console_clear_eol();

@@ -14,12 +14,13 @@ enum sample_group : uint8_t {
   SAMPLES_BRIGHT,  // bit 7 set: bright backgrounds once switched, blinking otherwise
 };
 
+const uint8_t SAMPLE_GROUP_COUNT = SAMPLES_BRIGHT + 1;
 const uint8_t SAMPLES_PER_GROUP = 3;
 
 // Every line but the first starts with LF CR, so a scroll caused by its line feed fills the new
 // row in the attribute already set for that line. The program ships these lines packed (see
 // run/samples.cpp); this table is what the packed form must expand to.
-inline constexpr sample_line SAMPLE_LINES[2 * SAMPLES_PER_GROUP] = {
+inline constexpr sample_line SAMPLE_LINES[SAMPLE_GROUP_COUNT * SAMPLES_PER_GROUP] = {
     // attr  clear  text
     {0x2F, true, "Text should be bright white on normal green background"},
     {0x1E, false, "\n\rText should be yellow on normal blue background"},
@@ -29,5 +30,13 @@ inline constexpr sample_line SAMPLE_LINES[2 * SAMPLES_PER_GROUP] = {
     {0xCE, false, "\n\rText should be yellow on bright red background"},
 };
 
-// Writes the group's lines to the console, each in its own attribute.
-void show_samples(sample_group group);
+// Writes the lines of the group whose first line is at `in` in the packed form to the console,
+// each in its own attribute.
+void show_group(const uint8_t* in);
+
+// Where each group's first line is in the packed form.
+extern const uint8_t* const SAMPLE_GROUPS[SAMPLE_GROUP_COUNT];
+
+// Writes the group's lines to the console, each in its own attribute. Inline, so that each call
+// hands over its group's address, a constant, rather than the group for a choice made inside.
+inline void show_samples(sample_group group) { show_group(SAMPLE_GROUPS[group]); }
