@@ -20,6 +20,7 @@ from dataclasses import dataclass
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import paths  # noqa: E402
+from pictures import read_ppm  # noqa: E402
 from emulators import xvfb  # noqa: E402
 from emulators import Outcome, kind_and_machine  # noqa: E402
 from report import ARGUMENTS_TAIL, parse_report  # noqa: E402
@@ -362,10 +363,22 @@ def take_pictures(display, began, folder, picture_times, pictures):
     for n, at in enumerate(picture_times):
         time.sleep(max(0, shown + at - time.time()))
         shot = os.path.join(folder, "window%d.ppm" % n)
-        xvfb.screenshot(display, window, "ppm:" + shot)
         ppm = os.path.join(folder, "shot%d.ppm" % n)
-        bochs_screen(shot, ppm)
+        # Under load the window can take its text screen's size before Bochs has drawn into it:
+        # a screen of one colour is taken again, until the run's time limit.
+        while True:
+            xvfb.screenshot(display, window, "ppm:" + shot)
+            bochs_screen(shot, ppm)
+            if not one_colour(ppm) or time.time() > began + RUN_TIME_LIMIT:
+                break
+            time.sleep(PICTURE_WAIT)
         pictures.append(ppm)
+
+
+def one_colour(ppm):
+    """Whether every pixel of the picture is the same: a screen not drawn yet."""
+    _, _, pixels = read_ppm(ppm)
+    return pixels == pixels[:3] * (len(pixels) // 3)
 
 
 def run_bochs(start, program=PROGRAM, picture_times=(), folder=None, displays=DISPLAYS):
