@@ -13,6 +13,8 @@ PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import checklist  # noqa: E402
 import pc  # noqa: E402  (the PC palette and the sample attributes)
 
 # The sample lines' texts, in the order of their attributes, whose colours the texts name.
@@ -93,14 +95,7 @@ def main():
         caught = line_problems(run.stdout)
         found = [] if caught and "Warning:" in run.stdout else ["a blinking screen passed"]
         results.append(("hercules: the colour check catches lines that blink", found))
-    failed = 0
-    for name, found in results:
-        print("%s demo: %s" % ("ok  " if not found else "FAIL", name))
-        for line in found:
-            print("     " + line)
-        failed += bool(found)
-    print("%d passed, %d failed" % (len(results) - failed, failed))
-    return 1 if failed else 0
+    return checklist.report("demo", results)
 
 
 if __name__ == "__main__":

@@ -145,25 +145,27 @@ static inline void put_decimal(uint16_t v) {
   while (n) put(digits[--n]);
 }
 
-// " key value", in hex with `hex_digits`, or in decimal.
-static inline void put_pair(const char* key, uint16_t v, uint8_t hex_digits) {
-  put(' ');
-  put_text(key);
-  put(' ');
+// A value in hex with `hex_digits`, or in decimal.
+static inline void put_value(uint16_t v, uint8_t hex_digits) {
   if (hex_digits)
     put_hex(v, hex_digits);
   else
     put_decimal(v);
 }
 
+// " key value".
+static inline void put_pair(const char* key, uint16_t v, uint8_t hex_digits) {
+  put(' ');
+  put_text(key);
+  put(' ');
+  put_value(v, hex_digits);
+}
+
 // "key value" as a line of its own.
 static inline void put_field(const char* key, uint16_t v, uint8_t hex_digits) {
   put_text(key);
   put(' ');
-  if (hex_digits)
-    put_hex(v, hex_digits);
-  else
-    put_decimal(v);
+  put_value(v, hex_digits);
   put('\n');
 }
 

@@ -71,6 +71,8 @@ def image_problems(image):
 # runs A:\BRIGHTBG.COM and writes its report onto the image.
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import checklist  # noqa: E402
 import checks  # noqa: E402
 import model  # noqa: E402
 import paths  # noqa: E402
@@ -173,14 +175,7 @@ def main():
                         real_run.result())]
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    failed = 0
-    for name, found in results:
-        print(f"{'ok  ' if not found else 'FAIL'} floppy: {name}")
-        for line in found:
-            print(f"     {line}")
-        failed += bool(found)
-    print(f"{len(results) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return checklist.report("floppy", results)
 
 
 if __name__ == "__main__":

@@ -2,9 +2,13 @@
 """Checks build/BRIGHTBG.ZIP: the package layout, 8.3 names, the LSM fields, and that the
 program in it is the one just built."""
 import io
+import os
 import re
 import sys
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import checklist  # noqa: E402
 
 ZIP = "build/BRIGHTBG.ZIP"
 COM = "build/BRIGHTBG.COM"
@@ -81,14 +85,7 @@ def main():
     with open(COM, "rb") as f:
         com = f.read()
     results.append(("build/BRIGHTBG.ZIP", problems(zipfile.ZipFile(ZIP), com)))
-    failed = 0
-    for name, found in results:
-        print(f"{'ok  ' if not found else 'FAIL'} package: {name}")
-        for line in found:
-            print(f"     {line}")
-        failed += bool(found)
-    print(f"{len(results) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return checklist.report("package", results)
 
 
 if __name__ == "__main__":
