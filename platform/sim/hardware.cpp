@@ -1,5 +1,5 @@
 // I/O ports, the video BIOS and the BIOS data area of the simulated PC.
-#include "display/intensity.hpp"
+#include "platform/pc.h"
 #include "platform/sim/sim_internal.hpp"
 #include "platform/sim/sim_pc.hpp"
 
