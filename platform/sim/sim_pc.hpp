@@ -47,7 +47,7 @@ struct sim_pc {
   uint8_t bda[256] = {};         // BIOS data area, segment 0040h
   uint8_t cga_mode_control = 0;  // last value written to 3D8h (the register is write-only)
   bool cga_written = false;
-  bool blink = true;           // attribute bit 7 blinks on the screen the samples go to
+  bool blink = true;  // attribute bit 7 blinks on the screen the samples go to
   std::vector<sim_port_write> port_writes;
   std::vector<video_regs> bios_calls;  // video_bios calls, as the registers went in
   std::string stdout_bytes;            // every byte DOS received on handle 1
