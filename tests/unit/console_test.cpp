@@ -7,6 +7,7 @@
 #include "platform/console/window.hpp"
 #include "platform/sim/sim_pc.hpp"
 #include "run/samples.hpp"
+#include "tests/unit/case_name.hpp"
 #include "tests/unit/screen_expect.hpp"
 
 namespace {
@@ -137,7 +138,6 @@ TEST_P(ConsoleRowsTest, ComeFromTheBiosOnlyForEgaClassMode3) {
   EXPECT_EQ(console_rows(GetParam().probes), GetParam().rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ConsoleRowsTest, testing::ValuesIn(ROWS_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ConsoleRowsTest, testing::ValuesIn(ROWS_CASES), case_name());
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "display/adapter.hpp"
 #include "platform/detect/classify.hpp"
 #include "platform/pc.h"
+#include "tests/unit/case_name.hpp"
 
 namespace {
 
@@ -63,8 +64,7 @@ TEST_P(DetectTest, ClassifiesProbeAnswers) {
   EXPECT_EQ(classify_adapter(GetParam().probes), GetParam().code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Adapters, DetectTest, testing::ValuesIn(DETECT_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Adapters, DetectTest, testing::ValuesIn(DETECT_CASES), case_name());
 
 TEST(DetectTest, ReportsNoOtherNegativeOrUnusedCode) {
   // Every combination of the answers that mean yes or no, in every mode the BIOSes here set, with

@@ -7,6 +7,7 @@
 #include "display/adapter.hpp"
 #include "platform/sim/sim_pc.hpp"
 #include "run/samples.hpp"
+#include "tests/unit/case_name.hpp"
 #include "tests/unit/screen_expect.hpp"
 
 namespace {
@@ -89,8 +90,7 @@ TEST_P(RunTest, ShowsSixLinesAroundTheSwitch) {
   EXPECT_EQ(m.cursor_col(), visible(SAMPLE_LINES[5].text).size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Adapters, RunTest, testing::ValuesIn(RUN_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Adapters, RunTest, testing::ValuesIn(RUN_CASES), case_name());
 
 TEST(RunTest, PlainMonochromeEndsWithTheFatalMessageAndTouchesNothing) {
   for (bool device : {false, true}) {

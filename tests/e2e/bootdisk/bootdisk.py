@@ -168,6 +168,21 @@ def wait_for_report(path, proc, limit):
     return None
 
 
+def await_report(name, path, proc, began, log_path):
+    """The complete report that the emulator `name`, started at `began`, wrote to `path`, and the
+    seconds it took; BootdiskError, with the end of its log, when none came within the limit."""
+    report = wait_for_report(path, proc, RUN_TIME_LIMIT)
+    if report is None:
+        raise BootdiskError("no complete report from %s within %g s; %s said: %s"
+                            % (name, RUN_TIME_LIMIT, name, tail_of(log_path)))
+    return report, time.time() - began
+
+
+def let_finish(proc, began):
+    """Gives an emulator that ends itself after its report the rest of its time limit."""
+    proc.wait(max(0.1, began + RUN_TIME_LIMIT - time.time()))
+
+
 def tail_of(path, lines=3):
     if not os.path.exists(path):
         return "nothing"
@@ -239,18 +254,14 @@ def run_qemu(start, program=PROGRAM, vga="std", cpu="486", picture=False, folder
                                     stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         pictures = []
         try:
-            report = wait_for_report(debugcon, proc, RUN_TIME_LIMIT)
-            seconds = time.time() - began
-            if report is None:
-                raise BootdiskError("no complete report from QEMU within %g s; QEMU said: %s"
-                                    % (RUN_TIME_LIMIT, tail_of(log_path)))
+            report, seconds = await_report("QEMU", debugcon, proc, began, log_path)
             if picture:
                 time.sleep(PICTURE_WAIT)
                 ppm = os.path.join(folder, "shot.ppm")
                 monitor_command(monitor, "screendump " + ppm)
                 pictures.append(ppm)
             else:
-                proc.wait(max(0.1, began + RUN_TIME_LIMIT - time.time()))
+                let_finish(proc, began)
         finally:
             xvfb.stop(proc)
         if own and picture:
@@ -410,18 +421,14 @@ def run_bochs(start, program=PROGRAM, picture_times=(), folder=None, displays=DI
                                     stderr=subprocess.STDOUT)
         pictures = []
         try:
-            report = wait_for_report(out_path, proc, RUN_TIME_LIMIT)
-            seconds = time.time() - began
-            if report is None:
-                raise BootdiskError("no complete report from Bochs within %g s; Bochs said: %s"
-                                    % (RUN_TIME_LIMIT, tail_of(log_path)))
+            report, seconds = await_report("Bochs", out_path, proc, began, log_path)
             picture_error = None
             try:
                 take_pictures(display, began, folder, picture_times, pictures)
             except BootdiskError as error:
                 picture_error = str(error)
             if not picture_times:
-                proc.wait(max(0.1, began + RUN_TIME_LIMIT - time.time()))
+                let_finish(proc, began)
         finally:
             xvfb.stop(proc)
         if own:
