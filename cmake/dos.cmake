@@ -68,6 +68,7 @@ add_custom_command(TARGET brightbg.elf POST_BUILD
 
 # DOS programs of the emulator tests, built with the same toolchain into this build's binary
 # directory.
+include(${CMAKE_SOURCE_DIR}/tests/e2e/start_state.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/harness.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/controls.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/bootdisk/bootdisk.cmake)

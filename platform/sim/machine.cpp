@@ -25,7 +25,9 @@ uint16_t sim_prefill(uint16_t cell) {
 sim_pc& sim_power_on(const sim_setup& setup) {
   machine = sim_pc{};
   machine.setup = setup;
-  machine.cols = setup.mode < sizeof BIOS_COLUMNS ? BIOS_COLUMNS[setup.mode] : 80;
+  machine.cols = setup.cols                         ? setup.cols
+                 : setup.mode < sizeof BIOS_COLUMNS ? BIOS_COLUMNS[setup.mode]
+                                                    : 80;
   machine.rows = setup.rows;
   machine.cells.resize(machine.cols * machine.rows);
   for (uint16_t i = 0; i < machine.cells.size(); ++i) machine.cells[i] = sim_prefill(i);

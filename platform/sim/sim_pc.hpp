@@ -31,6 +31,7 @@ struct sim_setup {
   bool stdout_device = true;  // standard output is the console, not a file
   bool stdout_null = false;   // ... the character device is NUL, which shows nothing
   bool second_cga = false;    // a CGA beside a monochrome adapter
+  uint8_t cols = 0;           // text columns; 0: the mode's own (40 or 80)
 };
 
 struct sim_port_write {

@@ -1,9 +1,10 @@
 """The emulator suite's one case table: every case, the start state it runs from, what it must
 show, and the emulators it runs on (each one a driver module in emulators/)."""
 
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, make_dataclass
 
 import pc
+import start_state
 
 DOSBOX = "dosbox"  # Debian's DOSBox 0.74 (emulators/dosbox.py)
 DOSBOXX = "dosboxx"  # DOSBox-X in WebAssembly, from the npm package emulators (dosboxx.py)
@@ -31,29 +32,10 @@ REAL_BIOS = (QEMU, BOCHS)
 SWITCH_BY_CODE = {1: "port", 3: "bios", 9: "bios"}
 
 
-@dataclass(frozen=True)
-class Harness:
-    """BRIGHTBG.COM run under HARNESS.COM from a start state, compared with the simulated PC."""
-    name: str
-    machine: str  # the emulator's machine; each driver knows the simulated adapter for it
-    code: int  # adapter code the detection must report, shown by how the run switches
-    on: tuple = BOTH
-    mode: int = pc.MODE_COLOUR_TEXT80
-    rows: int = 25
-    row: int = 0
-    col: int = 0
-    out: str = "con"  # standard output: con, file or nul
-    runs: int = 1
-    picture: bool = False  # screenshot: lines 1-3 on dark, 4-6 on bright backgrounds
-    drop_blink: bool = False  # the harness swallows the switch's BIOS call
-    arguments: bool = False  # the program gets a command tail, which must change nothing
-    program: str = "BRIGHTBG.COM"  # or a control build (paths.PROGRAMS)
-    control: frozenset = field(default_factory=frozenset)  # checks that must fail
-    control_any = False
-    cpu: str = None  # the emulated processor, where the emulator lets a case choose
-    # The harness runs the program in a block of its own between guard memory: "fits" just big
-    # enough for the program's image, bss and least stack, "short" one paragraph less.
-    memory: str = ""
+class _Harness:
+    """BRIGHTBG.COM run under HARNESS.COM from a start state, compared with the simulated PC.
+    Besides the fields below, it has one for each field of the start state that a case sets
+    (start_state.FIELDS), with its default."""
     kind = "harness"
 
     @property
@@ -62,6 +44,27 @@ class Harness:
         if self.code == pc.ADAPTER_NONE:
             return "fatal"
         return SWITCH_BY_CODE.get(self.code, "warn")
+
+    def start(self):
+        """Its start-state fields by name."""
+        return {f.name: getattr(self, f.name) for f in start_state.FIELDS if f.case}
+
+
+Harness = make_dataclass("Harness", [
+    ("name", str),
+    ("machine", str),  # the emulator's machine; each driver knows the simulated adapter for it
+    ("code", int),  # adapter code the detection must report, shown by how the run switches
+    ("on", tuple, field(default=BOTH)),
+    ("picture", bool, field(default=False)),  # screenshot: lines 1-3 on dark, 4-6 on bright
+    ("program", str, field(default="BRIGHTBG.COM")),  # or a control build (paths.PROGRAMS)
+    ("control", frozenset, field(default_factory=frozenset)),  # checks that must fail
+    ("control_any", bool, field(default=False)),  # one of the control's checks failing is enough
+    ("cpu", str, field(default=None)),  # the emulated processor, where an emulator lets it be
+    # The harness runs the program in a block of its own between guard memory: "fits" just big
+    # enough for the program's image, bss and least stack, "short" one paragraph less.
+    ("memory", str, field(default="")),
+] + [(f.name, type(f.default), field(default=f.default)) for f in start_state.FIELDS if f.case],
+    bases=(_Harness,), frozen=True)
 
 
 @dataclass(frozen=True)
@@ -93,7 +96,7 @@ CASES = [
     Harness("vga", "vgaonly", 9, on=BOTH + REAL_BIOS, picture=True),
     Harness("svga_s3", "svga_s3", 9, on=(DOSBOX,)),
     Harness("ega", "ega", 3),
-    Harness("ega_43_rows_scroll", "ega", 3, on=(DOSBOX,), rows=43, row=40),
+    Harness("ega_43_rows_scroll", "ega", 3, on=(DOSBOX,), rows=43, font8x8=True, row=40),
     Harness("cga", "cga", 1, picture=True),
     Harness("cga_40_columns", "cga", 1, on=(DOSBOX,), mode=1, picture=True),
     Harness("tandy", "tandy", 1, on=(DOSBOX,), picture=True),
@@ -102,8 +105,8 @@ CASES = [
     Harness("vga_mode_7", "vgaonly", 5, on=(DOSBOX,) + REAL_BIOS, mode=7),
     Harness("ega_mode_7", "ega", 5, on=(DOSBOX,), mode=7),
     Harness("vga_40_columns", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, mode=1, picture=True),
-    Harness("vga_50_rows_scroll", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, rows=50, row=46,
-            picture=True),
+    Harness("vga_50_rows_scroll", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, rows=50, font8x8=True,
+            row=46, picture=True),
     Harness("vga_last_rows_scroll", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, row=22,
             picture=True),
     Harness("vga_54_columns_left", "vgaonly", 9, on=(DOSBOX,), row=4, col=80 - 54),

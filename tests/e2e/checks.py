@@ -96,6 +96,9 @@ def differential(case, emu, model, stdout_bytes, waived=frozenset()):
         if ec != mc:
             fails.append("run %d: video BIOS AH=10h calls %s, model %s" % (
                 run, fmt_calls(ec), fmt_calls(mc)))
+    if emu.get("start") != model.get("start"):
+        fails.append("start state %s, model %s: the set-up left another screen than the case "
+                     "says" % (fmt_start(emu.get("start")), fmt_start(model.get("start"))))
     for key, what, shown in (("mode", "video mode", "%02Xh"), ("cols", "columns", "%d"),
                              ("rows", "rows", "%d"), ("cursor", "cursor row, column", "%s"),
                              ("crtmode", "0040:0065h", "%02Xh")):
@@ -118,6 +121,13 @@ def differential(case, emu, model, stdout_bytes, waived=frozenset()):
         fails.append("handle 2 got %r" % emu["stderr"])
     fails += screen_diff(emu, model)
     return fails
+
+
+def fmt_start(start):
+    if start is None:
+        return "none"
+    return "mode %02Xh, %dx%d, cursor %d,%d" % (start["mode"], start["cols"], start["rows"],
+                                               start["row"], start["col"])
 
 
 # The top of the program's segment, PSP:FFFAh-FFFFh: where a DOS that starts every .COM with

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "platform/pc.h"
+#include "start_state.h"  // generated from tests/e2e/start_state.py
 
 // Real-mode far memory through FS, which neither the compiler nor the string instructions use.
 static inline uint16_t peek_far(uint16_t segment, uint16_t offset) {
@@ -47,6 +48,7 @@ const uint16_t VIDEO_LOAD_8X8_FONT = 0x1112;        // AX: ROM 8x8 font, 43 rows
 const uint16_t VIDEO_ALTERNATE_350_LINES = 0x1201;  // AX with BL=30h: 350 scan lines next mode set
 const uint8_t ALTERNATE_SCAN_LINES = 0x30;          // BL: scan lines for text modes
 const uint16_t VESA_CONTROLLER_INFO = 0x4F00;       // AX: VBE controller information at ES:DI
+const uint16_t VESA_SET_MODE = 0x4F02;              // AX: set VESA mode BX
 const uint16_t VESA_INFO_SIZE = 512;
 
 // ROM.
@@ -59,6 +61,7 @@ const uint16_t AC_DATA_READ_PORT = 0x3C1;
 const uint8_t AC_MODE_CONTROL_INDEX = 0x30;  // index 10h with bit 5 set: the display stays on
 
 const uint8_t DEFAULT_ROWS = 25;
+const uint8_t EGA_43_ROWS = 43;  // the 8x8 font at 350 scan lines
 
 struct regs {
   uint16_t ax, bx, cx, dx;
@@ -106,6 +109,41 @@ static inline void prefill_screen(uint16_t segment, uint16_t cells, bool blank) 
   for (uint16_t i = 0; i < cells; ++i)
     poke_far(segment, i * 2,
              blank ? BLANK_CELL : (1 + i % PREFILL_ATTRS) << 8 | ('!' + i % PREFILL_CHARS));
+}
+
+// What a start state leaves, as the BIOS data area has it once it is set up: the screen, where
+// it is and its size, and the cursor.
+struct screen {
+  uint16_t segment;
+  uint8_t mode, cols, rows, row, col;
+};
+
+// Sets up the start state `s` on machine `m`: the mode (through AH=00h, or VESA's AX=4F02h), the
+// 8x8 font, the screen pattern (or a blank screen) and the cursor, through AH=02h or written
+// straight into the BIOS data area.
+static inline screen set_start_state(const start_state& s, const machine& m) {
+  const bool vga = static_cast<uint8_t>(m.dcc.ax) == DCC_SUPPORTED;
+  const bool ega_bios = static_cast<uint8_t>(m.ega.bx) != EGA_INFO;
+  if (s.font8x8 && s.rows == EGA_43_ROWS && vga)
+    int10(VIDEO_ALTERNATE_350_LINES, ALTERNATE_SCAN_LINES);
+  if (s.vesa)
+    int10(VESA_SET_MODE, s.vesa);
+  else
+    int10(VIDEO_SET_MODE << 8 | s.mode);
+  if (s.font8x8) int10(VIDEO_LOAD_8X8_FONT);
+  screen sc;
+  sc.mode = bda(BDA_VIDEO_MODE);
+  sc.cols = bda(BDA_SCREEN_COLUMNS);
+  sc.rows = ega_bios ? bda(BDA_SCREEN_LAST_ROW) + 1 : DEFAULT_ROWS;
+  sc.segment = text_segment(sc.mode);
+  prefill_screen(sc.segment, sc.cols * sc.rows, s.blank);
+  if (s.bda_cursor)
+    poke_far(BDA_SEGMENT, BDA_CURSOR_PAGE0, s.row << 8 | s.col);
+  else
+    int10(VIDEO_SET_CURSOR << 8, 0, 0, s.row << 8 | s.col);
+  sc.col = bda(BDA_CURSOR_PAGE0);
+  sc.row = bda(BDA_CURSOR_PAGE0 + 1);
+  return sc;
 }
 
 // The attribute controller's mode control register (bit 3: attribute bit 7 blinks).
@@ -193,6 +231,17 @@ static inline void put_calls(uint8_t run, const volatile uint16_t* log, uint16_t
     put_hex(log[c * 2 + 1], WORD_DIGITS);
     put('\n');
   }
+}
+
+// The start state as set up, before the first run: mode, window and cursor.
+static inline void put_start(const screen& sc) {
+  put_text("start");
+  put_pair("mode", sc.mode, BYTE_DIGITS);
+  put_pair("cols", sc.cols, DECIMAL);
+  put_pair("rows", sc.rows, DECIMAL);
+  put_pair("row", sc.row, DECIMAL);
+  put_pair("col", sc.col, DECIMAL);
+  put('\n');
 }
 
 // What the runs left: mode, window, cursor, the CGA register's BIOS copy, the attribute

@@ -1,18 +1,8 @@
 // The emulator-test harness: sets up a start state, runs BRIGHTBG.COM under an int 10h recorder,
 // and writes what the PC looks like afterwards to REPORT.TXT.
 //
-// Command line (decimal numbers):
-//   mode rows row col runs drop_blink hold [blank [arguments [block]]]
-//   mode        BIOS video mode to set (int 10h AH=00h)
-//   rows        25, or 43/50 for an EGA or VGA in mode 3 (8x8 font)
-//   row col     hardware cursor to place before the first run
-//   runs        how many times to run the program in a row
-//   drop_blink  1: swallow int 10h AX=1003h, so the switch never happens (the control case)
-//   hold        1: stay resident after the report, showing the screen until the process is killed
-//   blank       1: start from a blank screen instead of the pattern, for showing to people
-//   arguments   1: give the program a command tail, which it must ignore
-//   block       run the program in a memory block of this many paragraphs, PSP included, with
-//               guard memory on both sides that the report says whether the run changed
+// Command line: the start state's fields (tests/e2e/start_state.py, the generated start_state.h)
+// as decimal numbers in their order; fields left off are 0.
 #include <stdint.h>
 
 #include "tests/e2e/dos_test.hpp"
@@ -59,8 +49,6 @@ const uint8_t DOS_CHILD_STATUS = 0x4D;       // AH: the last child's termination
 const uint8_t DOS_RENAME = 0x56;             // AH: rename DS:DX to ES:DI
 const uint16_t HARNESS_PARAGRAPHS = 0x1000;  // keep the one 64 KB segment; the rest for the child
 
-const uint8_t EGA_43_ROWS = 43;
-
 const uint16_t PSP_TAIL_LENGTH = 0x80;  // command tail: length byte, then the text
 const uint16_t PSP_TAIL = 0x81;
 
@@ -72,33 +60,24 @@ static uint16_t dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx =
 
 // Command line.
 
-// Positions of the numbers on the command line.
-enum arg : uint8_t {
-  ARG_MODE,
-  ARG_ROWS,
-  ARG_ROW,
-  ARG_COL,
-  ARG_RUNS,
-  ARG_DROP_BLINK,
-  ARG_HOLD,
-  ARG_BLANK,
-  ARG_ARGUMENTS,
-  ARG_BLOCK,
-  ARG_COUNT
-};
-static uint16_t args[ARG_COUNT];
+static start_state state;
 
 static void parse_args() {
   const char* p = reinterpret_cast<const char*>(PSP_TAIL);
   const char* end = p + *reinterpret_cast<const uint8_t*>(PSP_TAIL_LENGTH);
+  uint16_t numbers[START_STATE_COUNT] = {};
   uint8_t n = 0;
-  while (p < end && n < ARG_COUNT) {
+  while (p < end && n < START_STATE_COUNT) {
     while (p < end && (*p < '0' || *p > '9')) ++p;
     if (p == end) break;
     uint16_t v = 0;
     while (p < end && *p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
-    args[n++] = v;
+    numbers[n++] = v;
   }
+  n = 0;
+#define TAKE(name) state.name = numbers[n++];
+  START_STATE_FIELDS(TAKE)
+#undef TAKE
 }
 
 // Report file, written through a small buffer.
@@ -307,32 +286,16 @@ static void memory_report(uint16_t paragraphs) {
 
 void harness_main() {
   parse_args();
-  const uint8_t mode = args[ARG_MODE];
-  const uint8_t rows_wanted = args[ARG_ROWS] ? args[ARG_ROWS] : DEFAULT_ROWS;
-  const uint16_t cursor = args[ARG_ROW] << 8 | args[ARG_COL];
-  uint8_t run_count = args[ARG_RUNS] ? args[ARG_RUNS] : 1;
+  uint8_t run_count = state.runs ? state.runs : 1;
   if (run_count > RUNS_MAX) run_count = RUNS_MAX;
-  hook_drop_blink = args[ARG_DROP_BLINK];
-  const bool hold = args[ARG_HOLD];
-  const bool blank = args[ARG_BLANK];
-  exec_arguments = args[ARG_ARGUMENTS];
-  const uint16_t block = args[ARG_BLOCK];
+  hook_drop_blink = state.drop_blink;
+  exec_arguments = state.arguments;
+  const uint16_t block = state.block;
 
   dos(DOS_RESIZE << 8, HARNESS_PARAGRAPHS);
 
   const machine m = probe_machine();
-  const bool vga = static_cast<uint8_t>(m.dcc.ax) == DCC_SUPPORTED;
-  const bool ega_bios = static_cast<uint8_t>(m.ega.bx) != EGA_INFO;
-
-  // Start state: mode, rows, screen pattern, cursor.
-  if (rows_wanted == EGA_43_ROWS && vga) int10(VIDEO_ALTERNATE_350_LINES, ALTERNATE_SCAN_LINES);
-  int10(VIDEO_SET_MODE << 8 | mode);
-  if (rows_wanted > DEFAULT_ROWS) int10(VIDEO_LOAD_8X8_FONT);
-  const uint8_t cols = bda(BDA_SCREEN_COLUMNS);
-  const uint8_t rows = ega_bios ? bda(BDA_SCREEN_LAST_ROW) + 1 : DEFAULT_ROWS;
-  const uint16_t segment = text_segment(mode);
-  prefill_screen(segment, cols * rows, blank);
-  int10(VIDEO_SET_CURSOR << 8, 0, 0, cursor);
+  const screen start = set_start_state(state, m);
 
   const bool block_ready = block && memory_prepare(block);
   hook_install();
@@ -355,15 +318,16 @@ void harness_main() {
     put('\n');
     put_calls(i + 1, r.log, r.calls);
   }
-  put_state(mode_after, cols, rows, cursor_after, ac_mode);
+  put_start(start);
+  put_state(mode_after, start.cols, start.rows, cursor_after, ac_mode);
   if (block_ready) memory_report(block);
-  put_screen(segment, cols, rows);
+  put_screen(start.segment, start.cols, start.rows);
   flush();
   dos(DOS_CLOSE << 8, report_handle);
   dos(DOS_RENAME << 8, 0, 0, near(REPORT_TEMP), near(REPORT_NAME));
 
   // Keeps the screen as the runs left it until the runner has taken its picture.
-  if (hold)
+  if (state.hold)
     for (;;) asm volatile("sti\n\thlt");
   dos(DOS_EXIT << 8);
   __builtin_unreachable();

@@ -3,13 +3,13 @@
 import subprocess
 
 import paths
-from report import parse_report
+import start_state
+from report import parse_report, start_values
 
 
 def predict(adapter, case):
     """(the parsed report, its text), or (None, why) when the model could not run."""
-    args = [paths.MODEL, adapter, str(case.mode), str(case.rows), str(case.row), str(case.col),
-            str(case.runs), case.out]
+    args = [paths.MODEL, adapter] + [str(n) for n in start_state.numbers(start_values(case))]
     run = subprocess.run(args, capture_output=True, text=True)
     if run.returncode != 0:
         return None, "the simulated PC did not run: %s" % (run.stderr.strip() or run.returncode)

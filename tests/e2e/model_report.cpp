@@ -1,15 +1,15 @@
 // Runs one emulator-test case on the simulated PC and prints the result in the harness's report
 // format, so that the runner can compare the model with the emulator line by line.
 //
-// Usage: e2e_model ADAPTER MODE ROWS ROW COL RUNS STDOUT
+// Usage: e2e_model ADAPTER FIELD...
 //   ADAPTER  vga, ega, ega64k, ega200, ega_mono, mcga, cga, hercules, mda or pc3270
-//   STDOUT   con (the console), file (a redirection) or nul (the null device)
+//   FIELD    the start state's fields (tests/e2e/start_state.py), decimal, in their order
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "platform/sim/sim_pc.hpp"
+#include "start_state.h"  // generated from tests/e2e/start_state.py
 
 namespace {
 
@@ -26,32 +26,54 @@ const adapter_name ADAPTERS[] = {
     {"mda", sim_adapter::mda},           {"pc3270", sim_adapter::pc3270},
 };
 
-const int ARG_COUNT = 8;
+const int ARG_COUNT = 2 + START_STATE_COUNT;
 
 int usage() {
-  std::fprintf(stderr, "usage: e2e_model ADAPTER MODE ROWS ROW COL RUNS con|file|nul\n");
+  std::fprintf(stderr, "usage: e2e_model ADAPTER and the %d start-state fields\n",
+               START_STATE_COUNT);
   return 2;
+}
+
+// The simulated PC for a start state. It starts from the screen and cursor that the emulator's
+// set-up leaves, whichever way it set them: the mode number (what a VESA mode set leaves in the
+// BIOS data area, too), the rows (with the 8x8 font, too) and the cursor, which the simulated PC
+// keeps in the BIOS data area alone. What happens around the runs (the count, the memory block,
+// a picture's hold or blank screen, the command tail) the simulated PC does not model, except
+// for the runs' count; the arguments it is to ignore, and a dropped switch is the control that
+// it must tell from its own run.
+sim_setup setup_for(const start_state& st, sim_adapter adapter) {
+  sim_setup s;
+  s.adapter = adapter;
+  s.mode = st.mode;
+  s.cols = st.cols;
+  s.rows = st.rows;
+  s.row = st.row;
+  s.col = st.col;
+  s.stdout_device = st.out != START_OUT_FILE;
+  s.stdout_null = st.out == START_OUT_NUL;
+  return s;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != ARG_COUNT) return usage();
-  sim_setup s;
-  bool known = false;
+  const adapter_name* adapter = nullptr;
   for (const adapter_name& a : ADAPTERS)
-    if (std::strcmp(argv[1], a.name) == 0) s.adapter = a.adapter, known = true;
-  std::string out = argv[7];
-  if (!known || (out != "con" && out != "file" && out != "nul")) return usage();
-  s.mode = std::atoi(argv[2]);
-  s.rows = std::atoi(argv[3]);
-  s.row = std::atoi(argv[4]);
-  s.col = std::atoi(argv[5]);
-  s.stdout_device = out != "file";
-  s.stdout_null = out == "nul";
-  int runs = std::atoi(argv[6]);
+    if (std::strcmp(argv[1], a.name) == 0) adapter = &a;
+  if (!adapter) return usage();
+  start_state st;
+  int n = 2;
+#define TAKE(name) st.name = std::atoi(argv[n++]);
+  START_STATE_FIELDS(TAKE)
+#undef TAKE
+  if (st.out > START_OUT_NUL) return usage();
+  const sim_setup s = setup_for(st, adapter->adapter);
+  const int runs = st.runs;
 
   sim_pc& m = sim_power_on(s);
+  std::printf("start mode %02X cols %d rows %d row %d col %d\n", m.bda[BDA_VIDEO_MODE], m.cols,
+              m.rows, m.cursor_row(), m.cursor_col());
   for (int run = 1; run <= runs; ++run) {
     size_t calls_before = m.bios_calls.size();
     size_t ports_before = m.port_writes.size();

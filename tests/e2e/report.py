@@ -2,6 +2,7 @@
 command line, its parser, and readable forms of what it holds."""
 
 import paths
+import start_state
 from pc import PARAGRAPH, VIDEO_PALETTE_FUNCTION
 
 REPORT_NAME = "REPORT.TXT"  # where the harness leaves its report, complete once it exists
@@ -11,12 +12,16 @@ REDIRECT = {"con": "", "file": " > " + STDOUT_NAME, "nul": " > NUL"}
 ARGUMENTS_TAIL = b" /? /X VGA 80 43"
 
 
+def start_values(case, hold=False, blank=False):
+    """The start state of a harness case by field name (start_state.FIELDS): the case's own, the
+    block its memory asks for, and the runner's hold (keep the screen for a picture after the
+    report) and blank (start from a blank screen)."""
+    return dict(case.start(), block=block_paragraphs(case), hold=hold, blank=blank)
+
+
 def harness_arguments(case, hold=False, blank=False):
-    """The harness's command tail for a case (see harness.cpp for the order); with hold it
-    keeps the screen for a picture after its report, with blank it starts from a blank screen."""
-    return "%d %d %d %d %d %d %d %d %d %d" % (
-        case.mode, case.rows, case.row, case.col, case.runs, int(case.drop_blink), int(hold),
-        int(blank), int(case.arguments), block_paragraphs(case))
+    """The harness's command tail for a case: the start state's numbers in the schema's order."""
+    return " ".join(map(str, start_state.numbers(start_values(case, hold, blank))))
 
 
 def memory_need(link_map=paths.PROGRAM_MAP):
@@ -74,6 +79,9 @@ def parse_report(text):
             r["ports"].setdefault(int(f[1]), []).append((int(f[2], 16), int(f[3], 16)))
         elif key == "row":
             r["screen"][int(f[1])] = [int(x, 16) for x in f[2:]]
+        elif key == "start":  # the start state as set up: mode, cols, rows, row, col
+            v = dict(zip(f[1::2], f[2::2]))
+            r["start"] = {k: int(v[k], 16) if k == "mode" else int(v[k]) for k in v}
         elif key == "cursor":
             r["cursor"] = (int(f[1]), int(f[2]))
         elif key in ("mode", "crtmode", "acmode"):

@@ -21,6 +21,7 @@ import model  # noqa: E402
 import paths  # noqa: E402
 import pictures  # noqa: E402
 import report  # noqa: E402
+import start_state  # noqa: E402
 from cases import CASES  # noqa: E402
 from report import parse_report  # noqa: E402
 
@@ -112,17 +113,11 @@ def summary(case, emu, outcome):
         if outcome.stdout is not None:
             parts.append("stdout %d bytes" % len(outcome.stdout))
     else:
-        parts = ["code %d" % case.code, case.machine, "mode %d" % case.mode]
-        if case.rows != 25:
-            parts.append("%d rows" % case.rows)
+        parts = ["code %d" % case.code, case.machine]
+        start = case.start()
         if (case.row, case.col) != (0, 0):
             parts.append("cursor %d,%d" % (case.row, case.col))
-        if case.out != "con":
-            parts.append("stdout %s" % case.out)
-        if case.runs > 1:
-            parts.append("%d runs" % case.runs)
-        if case.arguments:
-            parts.append("with arguments")
+        parts += start_state.shown(start)
         if case.program != "BRIGHTBG.COM":
             parts.append(case.program)
         if case.memory:

@@ -3,6 +3,7 @@
 # test programs in the DOS build's directory.
 add_library(bootdisk_objects OBJECT tests/e2e/bootdisk/loader_start.S tests/e2e/bootdisk/loader.cpp)
 target_include_directories(bootdisk_objects PRIVATE ${CMAKE_SOURCE_DIR})
+add_dependencies(bootdisk_objects start_state_header)
 
 set(BOOTDISK_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/tests/e2e/bootdisk/loader.ld)
 set(BOOTDISK_ELF ${CMAKE_BINARY_DIR}/bootdisk.elf)

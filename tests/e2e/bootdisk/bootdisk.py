@@ -20,6 +20,7 @@ from dataclasses import dataclass
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import paths  # noqa: E402
+import start_state  # noqa: E402
 from pictures import read_ppm  # noqa: E402
 from emulators import xvfb  # noqa: E402
 from emulators import Outcome, kind_and_machine  # noqa: E402
@@ -34,53 +35,31 @@ LOADED_SECTORS = 18  # the boot sector reads the rest of the first track behind 
 BEGIN_KEY = "machine "  # the loader's first report line starts so
 END_LINE = "end\n"  # ... and this is its last
 TAIL_SIZE = 128  # PSP:0080h-00FFh: length, text, CR
-STDOUT = {"con": 1, "file": 0}  # the case's standard output -> the loader's stdout_device
 
 RUN_TIME_LIMIT = 20.0  # seconds from start to a complete report, on a loaded machine
 PICTURE_WAIT = 0.5  # seconds for the display to catch up before a screenshot
 XVFB_DISPLAYS = range(110, 120)  # X display numbers these runs may use (Bochs)
-ROWS = (25, 50)  # the screen heights the loader sets: the BIOS's own, or its 8x8 font in mode 3
 
 
 class BootdiskError(Exception):
     """The emulator gave no complete report: the message says what it did instead."""
 
 
-@dataclass
-class Start:
-    """A case's start state, as the loader sets it up before it runs the program."""
-    mode: int = 3  # BIOS video mode
-    rows: int = 25  # 50: the 8x8 font in mode 3
-    row: int = 0  # cursor
-    col: int = 0
-    out: str = "con"  # standard output: "con" (the console) or "file"
-    tail: bytes = b""  # command tail, without the length byte and the CR
-
-
 def start_of(case):
-    """The loader's start state for a row of the suite's table (cases.Harness)."""
-    return Start(case.mode, case.rows, case.row, case.col, case.out,
-                 ARGUMENTS_TAIL if case.arguments else b"")
+    """The loader's start state for a row of the suite's table (cases.Harness), by field name."""
+    return case.start()
 
 
 def cannot_run(name, kinds, machines, case):
     """A boot-disk driver's can_run(): why it cannot run a row, or None. The loader runs the
     program once, as it is, in all of conventional memory, with handle 1 on the console or a
-    file."""
+    file, which the schema's loader values say (start_state.FIELDS)."""
     why = kind_and_machine(name, kinds, machines, case)
     if why:
         return why
-    if case.runs != 1:
-        return "the loader runs the program once, not %d times" % case.runs
-    if case.drop_blink:
-        return "the loader passes every int 10h call on, so it cannot swallow AX=1003h"
     if case.memory:
         return "the loader gives the program all conventional memory, not a small block"
-    if case.rows not in ROWS:
-        return "the loader sets %s rows only, not %d" % (" or ".join(map(str, ROWS)), case.rows)
-    if case.out not in STDOUT:
-        return "the loader's handle 1 is the console or a file, not %s" % case.out
-    return None
+    return start_state.not_loadable(start_of(case))
 
 
 def lacking(commands, files=()):
@@ -116,22 +95,24 @@ def failed(error):
     return Outcome("time-out", str(error))
 
 
-def build_image(path, start, program=PROGRAM, hold=False, loader=LOADER):
-    """Writes the 1.44 MB boot floppy: the loader with the case in its last sector, the program
-    behind it. With hold the loader keeps the screen after its report instead of ending the
-    emulator."""
+def build_image(path, start, program=PROGRAM, hold=False, loader=LOADER, tail=None):
+    """Writes the 1.44 MB boot floppy: the loader with the case's start state (by field name) in
+    its last sector, the program behind it. With hold the loader keeps the screen after its
+    report instead of ending the emulator. The command tail is the harness's with the start's
+    arguments, or `tail`."""
     with open(loader, "rb") as f:
         image = bytearray(f.read())
     with open(program, "rb") as f:
         com = f.read()
     if len(image) % SECTOR or len(image) < 2 * SECTOR:
         raise ValueError("%s is no loader image" % loader)
-    if len(start.tail) > TAIL_SIZE - 2:
+    if tail is None:
+        tail = ARGUMENTS_TAIL if start.get("arguments") else b""
+    if len(tail) > TAIL_SIZE - 2:
         raise ValueError("command tail too long")
-    tail = bytes([len(start.tail)]) + start.tail + b"\r"
     # struct case_params in loader.cpp.
-    params = struct.pack("<6BH", start.mode, start.rows, start.row, start.col, STDOUT[start.out],
-                         int(hold), len(com)) + tail.ljust(TAIL_SIZE, b"\0")
+    params = (start_state.pack(dict(start, hold=hold)) + struct.pack("<H", len(com))
+              + (bytes([len(tail)]) + tail + b"\r").ljust(TAIL_SIZE, b"\0"))
     image[-SECTOR:] = params.ljust(SECTOR, b"\0")
     image += com
     if len(image) > LOADED_SECTORS * SECTOR:
@@ -236,7 +217,7 @@ def monitor_command(path, command):
     return said.decode("latin-1")
 
 
-def run_qemu(start, program=PROGRAM, vga="std", cpu="486", picture=False, folder=None):
+def run_qemu(start, program=PROGRAM, vga="std", cpu="486", picture=False, folder=None, tail=None):
     """Boots the case in QEMU. With picture, one 720x400 screenshot of the final screen (the
     monitor's screendump) is in the result's pictures. Raises BootdiskError without a complete
     report within the time limit."""
@@ -244,7 +225,7 @@ def run_qemu(start, program=PROGRAM, vga="std", cpu="486", picture=False, folder
     folder = folder or tempfile.mkdtemp(prefix="brightbg-qemu-")
     try:
         image = os.path.join(folder, "boot.img")
-        build_image(image, start, program, hold=picture)
+        build_image(image, start, program, hold=picture, tail=tail)
         debugcon = os.path.join(folder, "report.txt")
         monitor = os.path.join(folder, "monitor.sock")
         log_path = os.path.join(folder, "qemu.log")
@@ -392,7 +373,8 @@ def one_colour(ppm):
     return pixels == pixels[:3] * (len(pixels) // 3)
 
 
-def run_bochs(start, program=PROGRAM, picture_times=(), folder=None, displays=DISPLAYS):
+def run_bochs(start, program=PROGRAM, picture_times=(), folder=None, displays=DISPLAYS,
+              tail=None):
     """Boots the case in Bochs. picture_times: seconds after the screen is shown at which to
     take screenshots of the emulated screen (720x400 PPM, cut out of the window); where they
     cannot be taken, the result's picture_error says why. Raises BootdiskError without a
@@ -402,7 +384,7 @@ def run_bochs(start, program=PROGRAM, picture_times=(), folder=None, displays=DI
     server = None
     try:
         image = os.path.join(folder, "boot.img")
-        build_image(image, start, program, hold=bool(picture_times))
+        build_image(image, start, program, hold=bool(picture_times), tail=tail)
         rc = os.path.join(folder, "bochsrc")
         log_path = os.path.join(folder, "bochs.log")
         with open(rc, "w") as f:
@@ -445,23 +427,25 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("emulator", choices=["qemu", "bochs"])
-    parser.add_argument("--mode", type=int, default=3)
-    parser.add_argument("--rows", type=int, default=25)
-    parser.add_argument("--row", type=int, default=0)
-    parser.add_argument("--col", type=int, default=0)
-    parser.add_argument("--out", choices=sorted(STDOUT), default="con")
-    parser.add_argument("--tail", default="", help="command tail for the program")
+    for f in start_state.FIELDS:
+        if f.case and f.loader != (f.default,):
+            parser.add_argument("--" + f.name.replace("_", "-"), dest=f.name,
+                                type=type(f.default) if f.name == "out" else lambda v: int(v, 0),
+                                choices=f.loader, default=f.default, help=f.text)
+    parser.add_argument("--tail", help="command tail for the program (default: as a case)")
     parser.add_argument("--program", default=PROGRAM)
     parser.add_argument("--vga", choices=QEMU_VGA, default="std", help="QEMU's VGA card")
     parser.add_argument("--cpu", choices=QEMU_CPU, default="486", help="QEMU's CPU model")
     parser.add_argument("--picture", action="store_true", help="take a screenshot and keep it")
     args = parser.parse_args()
-    start = Start(args.mode, args.rows, args.row, args.col, args.out, args.tail.encode())
+    start = {f.name: getattr(args, f.name) for f in start_state.FIELDS if hasattr(args, f.name)}
+    tail = None if args.tail is None else args.tail.encode()
     try:
         if args.emulator == "qemu":
-            run = run_qemu(start, args.program, args.vga, args.cpu, picture=args.picture)
+            run = run_qemu(start, args.program, args.vga, args.cpu, picture=args.picture, tail=tail)
         else:
-            run = run_bochs(start, args.program, picture_times=(0,) if args.picture else ())
+            run = run_bochs(start, args.program, picture_times=(0,) if args.picture else (),
+                            tail=tail)
     except BootdiskError as e:
         print(e, file=sys.stderr)
         return 1

@@ -8,13 +8,10 @@
 
 #include "tests/e2e/dos_test.hpp"
 
-// The case, in the sector the test writes into the image (tests/e2e/bootdisk/bootdisk.py).
-struct case_params {
-  uint8_t mode;           // BIOS video mode to set (int 10h AH=00h)
-  uint8_t rows;           // 25, or 50 on a VGA in mode 3 (8x8 font)
-  uint8_t row, col;       // hardware cursor to place before the run
-  uint8_t stdout_device;  // 1: handle 1 is the console; 0: a file
-  uint8_t hold;           // 1: stay after the report, showing the screen, until killed
+// The case, in the sector the test writes into the image (tests/e2e/bootdisk/bootdisk.py): its
+// start state (tests/e2e/start_state.py), the program's size and its command tail.
+struct __attribute__((packed)) case_params {
+  start_state state;
   uint16_t program_size;  // bytes of the program behind this sector
   uint8_t tail[128];      // command tail as at PSP:0080h: length, text, CR
 };
@@ -88,19 +85,10 @@ static void put_bytes(const char* key, const volatile uint16_t* count) {
 }
 
 void loader_main() {
-  stdout_device = params.stdout_device;
+  stdout_device = params.state.out == START_OUT_CON;
 
   const machine m = probe_machine();
-
-  // Start state: mode, rows, the harness's screen pattern, cursor.
-  const uint8_t mode = params.mode;
-  int10(VIDEO_SET_MODE << 8 | mode);
-  if (params.rows > DEFAULT_ROWS) int10(VIDEO_LOAD_8X8_FONT);
-  const uint8_t cols = bda(BDA_SCREEN_COLUMNS);
-  const uint8_t rows = bda(BDA_SCREEN_LAST_ROW) + 1;  // a VGA BIOS keeps it
-  const uint16_t segment = text_segment(mode);
-  prefill_screen(segment, cols * rows, false);
-  int10(VIDEO_SET_CURSOR << 8, 0, 0, params.row << 8 | params.col);
+  const screen start = set_start_state(params.state, m);
 
   // The program: its prefix with the command tail, its image at 100h, and the DOS it calls.
   for (uint16_t i = 0; i < PSP_SIZE; i += 2) poke_far(PROGRAM_SEGMENT, i, 0);
@@ -131,14 +119,15 @@ void loader_main() {
   put_pair("calls", calls, DECIMAL);
   put('\n');
   put_calls(1, hook_log, calls);
-  put_state(mode_after, cols, rows, cursor_after, ac_mode);
-  put_screen(segment, cols, rows);
+  put_start(start);
+  put_state(mode_after, start.cols, start.rows, cursor_after, ac_mode);
+  put_screen(start.segment, start.cols, start.rows);
   put_bytes("stdout", &stdout_count);
   put_bytes("stderr", &stderr_count);
   put_text("end\n");  // the report is complete
 
   // Keeps the screen as the run left it until the runner has taken its picture.
-  if (params.hold)
+  if (params.state.hold)
     for (;;) asm volatile("sti\n\thlt");
   const char SHUTDOWN[] = "Shutdown";
   for (const char* p = SHUTDOWN; *p; ++p) port_write(BOCHS_SHUTDOWN_PORT, *p);
