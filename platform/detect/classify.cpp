@@ -21,30 +21,39 @@ static int8_t classify_ega(const adapter_probes& p) {
 
 const int8_t DCC_UNDECIDED = 0;  // the older probes decide
 
-// The adapter for each active display code from int 10h AX=1A00h.
-static const int8_t DCC_ADAPTER[] = {
-    DCC_UNDECIDED,    // 00h no display
-    DCC_UNDECIDED,    // 01h MDA
-    ADAPTER_CGA,      // 02h CGA
-    DCC_UNDECIDED,    // 03h reserved
-    DCC_UNDECIDED,    // 04h EGA colour: its memory and display come from the EGA information
-    DCC_UNDECIDED,    // 05h EGA mono
-    DCC_UNDECIDED,    // 06h PGA
-    ADAPTER_EGAMONO,  // 07h VGA mono
-    ADAPTER_VGA,      // 08h VGA colour
-    DCC_UNDECIDED,    // 09h reserved
-    ADAPTER_MCGA,     // 0Ah MCGA digital colour
-    ADAPTER_MCGA,     // 0Bh MCGA mono
-    ADAPTER_MCGA,     // 0Ch MCGA analog colour
+// The adapter for each active display code from int 10h AX=1A00h that decides it; the older
+// probes decide the rest: no display, an MDA, a PGA, and an EGA, whose memory and display come
+// from the EGA information.
+struct dcc_row {
+  uint8_t dcc;
+  int8_t adapter;
 };
+constexpr dcc_row DCC_ROWS[] = {
+    {DCC_CGA, ADAPTER_CGA},        {DCC_VGA_MONO, ADAPTER_EGAMONO},
+    {DCC_VGA_COLOUR, ADAPTER_VGA}, {DCC_MCGA_DIGITAL, ADAPTER_MCGA},
+    {DCC_MCGA_MONO, ADAPTER_MCGA}, {DCC_MCGA_ANALOG, ADAPTER_MCGA},
+};
+
+// The same as a table indexed by the code, up to the highest code that decides, built at compile
+// time: what the program looks up.
+struct dcc_table {
+  int8_t adapter[DCC_MCGA_ANALOG + 1];
+};
+constexpr dcc_table dcc_table_of_rows() {
+  dcc_table t = {};
+  for (const dcc_row& r : DCC_ROWS) t.adapter[r.dcc] = r.adapter;
+  return t;
+}
+static constexpr dcc_table DCC_ADAPTER = dcc_table_of_rows();
+static_assert(DCC_UNDECIDED == 0, "a code no row names is left undecided");
 
 // The decision in 8 bits, which every adapter code fits: each code costs a byte to load, and the
 // result is widened once.
 static int8_t classify(const adapter_probes& p) {
   bool mono_mode = p.mode == BIOS_MODE_MONO_TEXT;
-  if (p.dcc_function == DCC_SUPPORTED && p.dcc < sizeof DCC_ADAPTER &&
-      DCC_ADAPTER[p.dcc] != DCC_UNDECIDED) {
-    int8_t code = DCC_ADAPTER[p.dcc];
+  if (p.dcc_function == DCC_SUPPORTED && p.dcc < sizeof DCC_ADAPTER.adapter &&
+      DCC_ADAPTER.adapter[p.dcc] != DCC_UNDECIDED) {
+    int8_t code = DCC_ADAPTER.adapter[p.dcc];
     // A VGA switched to mode 7 can still report its colour display here.
     return code == ADAPTER_VGA && mono_mode ? ADAPTER_EGAMONO : code;
   }

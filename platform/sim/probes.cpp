@@ -2,6 +2,7 @@
 #include "platform/detect/classify.hpp"
 #include "platform/detect/probe.hpp"
 #include "platform/pc.h"
+#include "platform/sim/probe_answers.hpp"
 #include "platform/sim/sim_pc.hpp"
 
 // What the BIOS hands back to each probe on each kind of adapter.
@@ -16,13 +17,6 @@ struct adapter_answers {
   uint8_t hercules;
   bool colour_memory;
 };
-
-const uint8_t NO_DCC = 0x00;  // AL is left as the request put it
-const uint8_t DCC = DCC_SUPPORTED;
-const uint8_t NO_EGA = EGA_INFO;  // BL is left as the request put it
-const uint8_t MEM_256K = 3;
-const uint16_t TABLE_3270 = 0x1234;  // CX OR DX: where the 3270 PC's table is
-const uint8_t VSYNC = HERCULES_STATUS_VSYNC;
 
 static const adapter_answers ANSWERS[] = {
     // clang-format off

@@ -5,23 +5,15 @@
 #include <string>
 
 #include "platform/console/window.hpp"
+#include "platform/sim/probe_answers.hpp"
 #include "platform/sim/sim_pc.hpp"
-#include "run/samples.hpp"
 #include "tests/unit/case_name.hpp"
 #include "tests/unit/screen_expect.hpp"
 
 namespace {
 
-// Probe answers, as the BIOS gives them.
-const uint8_t NO_DCC = 0x00;  // AL after int 10h AX=1A00h where the function does not exist
-const uint8_t DCC = DCC_SUPPORTED;
-const uint8_t NO_EGA = EGA_INFO;  // BL after int 10h AH=12h BL=10h where no EGA BIOS answered
-const uint8_t MEM_256K = 3;
-const uint16_t TABLE_3270 = 0x1234;  // CX OR DX after int 10h AX=3000h on a 3270 PC
-const uint8_t VSYNC = HERCULES_STATUS_VSYNC;
-
-std::string line_text(int i) { return visible(SAMPLE_LINES[i].text); }
-uint8_t line_attr(int i) { return SAMPLE_LINES[i].attr; }
+std::string line_text(int i) { return SHOWN_LINES[i].text; }
+uint8_t line_attr(int i) { return SHOWN_LINES[i].attr; }
 
 sim_pc& run_from(sim_setup s) {
   sim_pc& m = sim_power_on(s);

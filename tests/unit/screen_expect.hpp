@@ -7,11 +7,20 @@
 
 #include "platform/sim/sim_pc.hpp"
 
-// The visible text of a sample line, without its leading LF CR.
-inline std::string visible(const char* text) {
-  std::string s = text;
-  return s.substr(0, 2) == "\n\r" ? s.substr(2) : s;
-}
+// The six sample lines as the screen must show them: written out here, not taken from the
+// program's table, so that a slip in a line's words or colours fails the tests.
+struct shown_line {
+  const char* text;
+  uint8_t attr;
+};
+const shown_line SHOWN_LINES[] = {
+    {"Text should be bright white on normal green background", 0x2F},
+    {"Text should be yellow on normal blue background", 0x1E},
+    {"Text should be bright green on normal red background", 0x4A},
+    {"Text should be magenta on bright green background", 0xA5},
+    {"Text should be yellow on bright blue background", 0x9E},
+    {"Text should be yellow on bright red background", 0xCE},
+};
 
 // `text` at row, col onwards, every cell in `attr`.
 inline void expect_text(const sim_pc& m, int row, int col, const std::string& text, uint8_t attr) {
