@@ -59,5 +59,10 @@ PC_CONST(uint16_t, STDOUT_HANDLE, 1)           /* standard output */
 /* Program segment prefix, at offset 0 of a .COM's segment. */
 PC_CONST(uint16_t, PSP_BLOCK_END, 0x02) /* first paragraph past the program's block */
 
+/* The program's standard output holds this many bytes: a whole message, so that on a device
+   each message is one DOS write; on a file longer text goes out in pieces of this size. The
+   simulated PC holds as much. */
+PC_CONST(uint16_t, STDOUT_BUFFER_SIZE, 128)
+
 #undef PC_CONST
 #endif

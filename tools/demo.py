@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import paths  # noqa: E402
 import pc  # noqa: E402
 import report as reports  # noqa: E402
+import start_state  # noqa: E402
 from cases import Harness  # noqa: E402
 from emulators import dosbox, xvfb  # noqa: E402
 
@@ -56,13 +57,10 @@ def headless(machine, folder, picture):
     return reports.parse_report(outcome.report)
 
 
-BLANK_CELL = 0x0720  # the harness's blank screen: spaces in light grey on black
-
-
 def shown_rows(report):
     """The screen's rows down to the last that holds anything."""
     rows = sorted(report["screen"])
-    while rows and all(c == BLANK_CELL for c in report["screen"][rows[-1]]):
+    while rows and all(c == start_state.BLANK_CELL for c in report["screen"][rows[-1]]):
         rows.pop()
     return rows
 

@@ -3,9 +3,6 @@
 #include "platform/dos/abi.inc"
 #include "platform/pc.h"
 
-/* Holds a whole message, so that on a device each message is one DOS write. Longer text on a
-   file is written in pieces of this size. */
-STDOUT_BUFFER_SIZE = 128
 DECIMAL_BASE = 10
 LINE_FEED = 0x0A
 CARRIAGE_RETURN = 0x0D

@@ -1,6 +1,7 @@
 // The simulated PC's state: power-on set-up from a start state, and one run of the program.
 #include "platform/sim/sim_internal.hpp"
 #include "platform/sim/sim_pc.hpp"
+#include "start_state.h"  // generated from tests/e2e/start_state.py
 
 static sim_pc machine;
 
@@ -17,10 +18,9 @@ static bool ega_class(sim_adapter a) {
          a == sim_adapter::ega_mono || a == sim_adapter::vga;
 }
 
-uint16_t sim_prefill(uint16_t cell) {
-  // Printable characters and attributes 01h-7Fh that change from cell to cell.
-  return (1 + cell % 0x7F) << 8 | ('!' + cell % 94);
-}
+// The emulator cases' start-state pattern (tests/e2e/start_state.py): printable characters and
+// attributes 01h-7Fh that change from cell to cell.
+uint16_t sim_prefill(uint16_t cell) { return start_prefill_cell(cell); }
 
 sim_pc& sim_power_on(const sim_setup& setup) {
   machine = sim_pc{};

@@ -6,8 +6,6 @@
 #include "platform/sim/sim_internal.hpp"
 #include "platform/sim/sim_pc.hpp"
 
-// The DOS program holds this much before it writes to a file.
-const unsigned STDOUT_BUFFER_SIZE = 128;
 const unsigned DECIMAL_BASE = 10;
 
 static char buffer[STDOUT_BUFFER_SIZE];

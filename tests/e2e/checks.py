@@ -2,7 +2,8 @@
 Each function returns readable failure lines; the suite files them under a check's name."""
 
 import pc
-from report import block_paragraphs, fmt_calls, palette_calls, prefill_cell, screen_diff
+from report import block_paragraphs, fmt_calls, palette_calls, screen_diff
+from start_state import prefill_cell
 
 VGA_INT10_LIMIT = 20  # int 10h calls one run may make on a VGA
 # The adapter detection's video BIOS calls (AX, and BL or None where it does not matter): a run

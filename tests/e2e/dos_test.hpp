@@ -7,6 +7,9 @@
 
 #include "platform/pc.h"
 #include "start_state.h"  // generated from tests/e2e/start_state.py
+#include "tests/e2e/hook_log.h"
+
+const uint16_t HOOK_ENTRY_WORDS = HOOK_ENTRY_BYTES / 2;  // a call in the hook's log: AX, BX
 
 // Real-mode far memory through FS, which neither the compiler nor the string instructions use.
 static inline uint16_t peek_far(uint16_t segment, uint16_t offset) {
@@ -39,8 +42,6 @@ static inline uint8_t bda(uint16_t offset) { return peek_far(BDA_SEGMENT, offset
 
 // A near address in the program's segment, as DOS and BIOS calls want it in a register.
 static inline uint16_t near(const volatile void* p) { return reinterpret_cast<uintptr_t>(p); }
-
-const uint16_t HOOK_LOG_MAX = 256;  // int 10h calls each start file's hook keeps
 
 // Video BIOS, int 10h, beyond what the program itself uses.
 const uint8_t VIDEO_SET_MODE = 0x00;                // AH: set mode AL
@@ -101,14 +102,11 @@ static inline uint16_t text_segment(uint8_t mode) {
   return mode == BIOS_MODE_MONO_TEXT ? MONO_TEXT_SEGMENT : COLOUR_TEXT_SEGMENT;
 }
 
-// Fills the screen with the simulated PC's power-on pattern (printable characters, attributes
-// 01h-7Fh), or blank cells for showing to people.
+// Fills the screen with the start state's pattern (start_state.h), which the simulated PC powers
+// on with, or blank cells for showing to people.
 static inline void prefill_screen(uint16_t segment, uint16_t cells, bool blank) {
-  const uint8_t PREFILL_ATTRS = 0x7F, PREFILL_CHARS = 94;
-  const uint16_t BLANK_CELL = 0x0720;  // a space in light grey on black
   for (uint16_t i = 0; i < cells; ++i)
-    poke_far(segment, i * 2,
-             blank ? BLANK_CELL : (1 + i % PREFILL_ATTRS) << 8 | ('!' + i % PREFILL_CHARS));
+    poke_far(segment, i * 2, blank ? START_BLANK_CELL : start_prefill_cell(i));
 }
 
 // What a start state leaves, as the BIOS data area has it once it is set up: the screen, where
@@ -226,9 +224,9 @@ static inline void put_calls(uint8_t run, const volatile uint16_t* log, uint16_t
     put_text("call ");
     put_decimal(run);
     put(' ');
-    put_hex(log[c * 2], WORD_DIGITS);
+    put_hex(log[c * HOOK_ENTRY_WORDS], WORD_DIGITS);
     put(' ');
-    put_hex(log[c * 2 + 1], WORD_DIGITS);
+    put_hex(log[c * HOOK_ENTRY_WORDS + 1], WORD_DIGITS);
     put('\n');
   }
 }

@@ -105,7 +105,7 @@ struct run_record {
   uint16_t exec_error;
   uint16_t status;  // termination type in AH, exit status in AL
   uint16_t calls;   // int 10h calls made during the run, recorded or not
-  uint16_t log[HOOK_LOG_MAX * 2];
+  uint16_t log[HOOK_LOG_MAX * HOOK_ENTRY_WORDS];
 };
 
 static run_record runs[RUNS_MAX];
@@ -118,7 +118,7 @@ static void run_program(run_record& r) {
   r.status = dos(DOS_CHILD_STATUS << 8);
   r.calls = hook_count;
   uint16_t kept = r.calls < HOOK_LOG_MAX ? r.calls : HOOK_LOG_MAX;
-  for (uint16_t i = 0; i < kept * 2; ++i) r.log[i] = hook_log[i];
+  for (uint16_t i = 0; i < kept * HOOK_ENTRY_WORDS; ++i) r.log[i] = hook_log[i];
 }
 
 // A small memory block for the program, with guard memory around it.

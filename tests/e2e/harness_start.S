@@ -140,6 +140,6 @@ hook_count:
 exec_arguments:
         .skip   1
 hook_log:
-        .skip   HOOK_LOG_MAX * 4
+        .skip   HOOK_LOG_MAX * HOOK_ENTRY_BYTES
 
         .section .note.GNU-stack, "", @progbits

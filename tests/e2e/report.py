@@ -44,12 +44,6 @@ def block_paragraphs(case):
     return fits if case.memory == "fits" else fits - 1
 
 
-def prefill_cell(i):
-    """The start-state pattern in screen cell i (tests/e2e/dos_test.hpp), as the simulated PC
-    powers on with it."""
-    return (1 + i % 0x7F) << 8 | (ord("!") + i % 94)
-
-
 def harness_command(case, hold=False, blank=False):
     """The DOS command line that runs the case under HARNESS.COM, redirection included."""
     return "HARNESS.COM " + harness_arguments(case, hold, blank) + REDIRECT[case.out]

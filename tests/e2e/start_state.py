@@ -60,6 +60,20 @@ FIELDS = [
           case=False, loader=(False,)),
 ]
 NAMES = [f.name for f in FIELDS]
+
+# The screen pattern every case starts from, which the simulated PC powers on with too: in cell
+# i, character PREFILL_FIRST_CHAR + i % PREFILL_CHARS (printable) in attribute 1 + i %
+# PREFILL_ATTRS (01h-7Fh), so that each untouched cell can be told apart. A picture for people
+# starts from BLANK_CELL instead, a space in light grey on black.
+PREFILL_FIRST_CHAR = ord("!")
+PREFILL_CHARS = 94
+PREFILL_ATTRS = 0x7F
+BLANK_CELL = 0x0720
+
+
+def prefill_cell(i):
+    """The pattern's cell i: attribute high, character low."""
+    return (1 + i % PREFILL_ATTRS) << 8 | (PREFILL_FIRST_CHAR + i % PREFILL_CHARS)
 PACK = {"uint8_t": "B", "uint16_t": "H"}
 
 
@@ -108,6 +122,11 @@ def header():
     lines += ["#define START_STATE_FIELDS(X) \\"] + ["  X(%s) \\" % n for n in NAMES] + [""]
     lines += ["const uint8_t START_STATE_COUNT = %d;" % len(FIELDS), ""]
     lines += ["const uint8_t START_OUT_%s = %d;" % (k.upper(), v) for k, v in OUTPUTS.items()]
+    lines += ["", "// The screen pattern's cell i, as start_state.prefill_cell gives it, and the blank cell.",
+              "constexpr uint16_t start_prefill_cell(uint16_t i) {",
+              "  return (1 + i %% 0x%02X) << 8 | (0x%02X + i %% %d);" % (
+                  PREFILL_ATTRS, PREFILL_FIRST_CHAR, PREFILL_CHARS),
+              "}", "const uint16_t START_BLANK_CELL = 0x%04X;" % BLANK_CELL]
     return "\n".join(lines) + "\n"
 
 

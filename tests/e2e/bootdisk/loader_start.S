@@ -3,6 +3,7 @@
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i386
+#include "platform/pc.h"
 #include "tests/e2e/dos_test.inc"
 
 BOOT_STACK = 0x7C00             /* the stack grows down from the boot sector */
@@ -17,16 +18,11 @@ COUNT_SIZE = 2                  /* each capture: a word count, then the bytes */
 PARAMS_SIZE = 512               /* the case sector */
 VIDEO_TELETYPE = 0x0E           /* int 10h AH: write AL at the cursor and move it on */
 
-DOS_PRINT = 0x09                /* int 21h AH: write the $-terminated string DS:DX */
-DOS_IOCTL = 0x44                /* int 21h AH, with AL=00h: device information of handle BX */
-DOS_WRITE = 0x40                /* int 21h AH: write CX bytes from DS:DX to handle BX */
-DOS_EXIT = 0x4C                 /* int 21h AH: end with status AL */
-IOCTL_GET_INFO = 0x00
+/* The DOS functions it serves (DOS_WRITE, DOS_PRINT_STRING, DOS_EXIT, DOS_IOCTL_GET_INFO) and
+   STDOUT_HANDLE are the program's, from platform/pc.h. */
 ERROR_INVALID_FUNCTION = 1      /* DOS error codes in AX with carry set */
 ERROR_INVALID_HANDLE = 6
-STDIN = 0
-STDOUT = 1
-STDERR = 2
+STDERR_HANDLE = 2
 /* IOCTL device information in DX: the console (bit 7 a device, bits 0/1 standard input and
    output, bit 4 special, bit 6 no end of file yet), or a file on drive A: that was written to. */
 INFO_CONSOLE = 0x80D3
@@ -79,11 +75,11 @@ int21_handler:
         cld
         cmp     $DOS_WRITE, %ah
         je      write
-        cmp     $DOS_PRINT, %ah
+        cmp     $DOS_PRINT_STRING, %ah
         je      print
         cmp     $DOS_EXIT, %ah
         je      terminate
-        cmp     $(DOS_IOCTL << 8 | IOCTL_GET_INFO), %ax
+        cmp     $DOS_IOCTL_GET_INFO, %ax
         je      ioctl
         mov     $ERROR_INVALID_FUNCTION, %ax
 fail:   stc
@@ -92,9 +88,9 @@ succeed:
         clc
         lret    $2
 
-write:  cmp     $STDOUT, %bx
+write:  cmp     $STDOUT_HANDLE, %bx
         je      1f
-        cmp     $STDERR, %bx
+        cmp     $STDERR_HANDLE, %bx
         jne     bad_handle
 1:      push    %cx
         push    %si
@@ -113,7 +109,7 @@ bad_handle:
 
 print:  push    %bx
         push    %si
-        mov     $STDOUT, %bx
+        mov     $STDOUT_HANDLE, %bx
         mov     %dx, %si
 1:      lodsb
         cmp     $STRING_END, %al
@@ -124,10 +120,10 @@ print:  push    %bx
         pop     %bx
         jmp     succeed                 /* AL = '$', as DOS leaves it */
 
-ioctl:  cmp     $STDERR, %bx
+ioctl:  cmp     $STDERR_HANDLE, %bx
         ja      bad_handle
         mov     $INFO_CONSOLE, %dx
-        cmp     $STDOUT, %bx
+        cmp     $STDOUT_HANDLE, %bx
         jne     succeed
         cmpb    $0, %cs:stdout_device
         jne     succeed
@@ -139,7 +135,7 @@ ioctl:  cmp     $STDERR, %bx
    console output is, so that only the program's calls are recorded. Keeps every register. */
 emit:   pushal
         mov     $stdout_count, %di
-        cmp     $STDOUT, %bx
+        cmp     $STDOUT_HANDLE, %bx
         je      1f
         mov     $stderr_count, %di
 1:      mov     %cs:(%di), %si          /* bytes so far; the buffer follows the count */
@@ -148,7 +144,7 @@ emit:   pushal
         add     %di, %si
         mov     %al, %cs:COUNT_SIZE(%si)
 2:      incw    %cs:(%di)
-        cmp     $STDERR, %bx
+        cmp     $STDERR_HANDLE, %bx
         je      3f
         cmpb    $0, %cs:stdout_device
         je      4f
@@ -231,7 +227,7 @@ hook_logging:
 hook_count:
         .skip   2
 hook_log:
-        .skip   HOOK_LOG_MAX * 4
+        .skip   HOOK_LOG_MAX * HOOK_ENTRY_BYTES
 stdout_count:
         .skip   COUNT_SIZE + CAPTURE_MAX
 stderr_count:

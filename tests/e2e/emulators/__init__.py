@@ -29,6 +29,8 @@ PPM of the whole text screen.
 import importlib
 from dataclasses import dataclass, field
 
+import pc
+
 
 @dataclass(frozen=True)
 class Limit:
@@ -93,3 +95,19 @@ def label(driver, variant):
 EGA_ATTRIBUTE_CONTROLLER = Limit(
     "the EGA attribute controller is write-only: its mode register is not compared",
     lambda c: c.kind == "harness" and c.machine in ("ega", "ega200"))
+
+
+# Proof of the machines DOSBox 0.74 and DOSBox-X share, from the harness's probe answers (an
+# unknown machine name silently becomes svga_s3 there): the display combination, the EGA
+# information call, VESA, the ROM model byte and the mode DOS started in.
+DOSBOX_SIGNATURES = {
+    "vgaonly": lambda m: pc.is_vga(m) and m["vesa"] != pc.VBE_SUPPORTED,
+    "svga_s3": lambda m: pc.is_vga(m) and m["vesa"] == pc.VBE_SUPPORTED,
+    "ega": lambda m: (not pc.is_vga(m) and pc.has_ega_bios(m)
+                      and m["start_mode"] == pc.MODE_COLOUR_TEXT80),
+    "cga": lambda m: (not pc.has_ega_bios(m) and m["model"] == pc.MODEL_AT
+                      and m["start_mode"] == pc.MODE_COLOUR_TEXT80),
+    "tandy": lambda m: not pc.has_ega_bios(m) and m["model"] == pc.MODEL_TANDY,
+    "pcjr": lambda m: not pc.has_ega_bios(m) and m["model"] == pc.MODEL_PCJR,
+    "hercules": lambda m: not pc.has_ega_bios(m) and m["start_mode"] == pc.MODE_MONO_TEXT,
+}

@@ -7,10 +7,9 @@ import subprocess
 import time
 
 import paths
-import pc
 import report
-from emulators import (EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome, kind_and_machine,
-                       xvfb)
+from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome,
+                       kind_and_machine, xvfb)
 
 NAME = "dosbox"
 KINDS = {"harness"}
@@ -26,18 +25,7 @@ MACHINES = {
     "pcjr": "cga", "hercules": "hercules",
 }
 
-# Proof that DOSBox runs the machine asked for: an unknown name silently becomes svga_s3.
-SIGNATURES = {
-    "vgaonly": lambda m: pc.is_vga(m) and m["vesa"] != pc.VBE_SUPPORTED,
-    "svga_s3": lambda m: pc.is_vga(m) and m["vesa"] == pc.VBE_SUPPORTED,
-    "ega": lambda m: (not pc.is_vga(m) and pc.has_ega_bios(m)
-                      and m["start_mode"] == pc.MODE_COLOUR_TEXT80),
-    "cga": lambda m: (not pc.has_ega_bios(m) and m["model"] == pc.MODEL_AT
-                      and m["start_mode"] == pc.MODE_COLOUR_TEXT80),
-    "tandy": lambda m: not pc.has_ega_bios(m) and m["model"] == pc.MODEL_TANDY,
-    "pcjr": lambda m: not pc.has_ega_bios(m) and m["model"] == pc.MODEL_PCJR,
-    "hercules": lambda m: not pc.has_ega_bios(m) and m["start_mode"] == pc.MODE_MONO_TEXT,
-}
+SIGNATURES = {name: DOSBOX_SIGNATURES[name] for name in MACHINES}
 
 LIMITS = [
     Limit("DOSBox 0.74 ignores int 10h AX=1003h on machine=ega (its handler reads a port the "

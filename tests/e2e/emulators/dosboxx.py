@@ -12,7 +12,8 @@ import subprocess
 import paths
 import pc
 import report
-from emulators import EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome, kind_and_machine
+from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome,
+                       kind_and_machine)
 
 NAME = "dosboxx"
 KINDS = {"harness", "direct"}
@@ -29,18 +30,11 @@ MACHINES = {
     "mda": "mda", "mcga": "mcga",
 }
 
-_dosbox_like = {
-    "vgaonly": lambda m: pc.is_vga(m) and m["vesa"] != pc.VBE_SUPPORTED,
-    "ega": lambda m: (not pc.is_vga(m) and pc.has_ega_bios(m)
-                      and m["start_mode"] == pc.MODE_COLOUR_TEXT80),
-    "cga": lambda m: (not pc.has_ega_bios(m) and m["model"] == pc.MODEL_AT
-                      and m["start_mode"] == pc.MODE_COLOUR_TEXT80),
-    "hercules": lambda m: not pc.has_ega_bios(m) and m["start_mode"] == pc.MODE_MONO_TEXT,
-}
 # Proof of the machine from the harness's probe answers: the display combination (AL 1Ah when
 # supported, BL the code), the EGA information call (BL unchanged at 10h without an EGA-class
 # BIOS) and the video mode DOS started in.
-SIGNATURES = dict(_dosbox_like, **{
+SIGNATURES = dict({name: DOSBOX_SIGNATURES[name] for name in MACHINES
+                   if name in DOSBOX_SIGNATURES}, **{
     "mda": lambda m: (m["dcc_al"] != pc.DCC_SUPPORTED and not pc.has_ega_bios(m)
                       and m["start_mode"] == pc.MODE_MONO_TEXT),
     "mcga": lambda m: (m["dcc_al"] == pc.DCC_SUPPORTED and m["dcc_bl"] == pc.DCC_MCGA_COLOUR

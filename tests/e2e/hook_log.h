@@ -1,0 +1,17 @@
+/* The int 10h hook's log, for the start files of the DOS test programs (dos_test.inc) and their
+   C++ (dos_test.hpp) alike: AX and BX of each call, one word each. */
+#ifndef TESTS_E2E_HOOK_LOG_H
+#define TESTS_E2E_HOOK_LOG_H
+
+#ifdef __ASSEMBLER__
+#define HOOK_CONST(type, name, value) name = value
+#else
+#include <stdint.h>
+#define HOOK_CONST(type, name, value) constexpr type name = value;
+#endif
+
+HOOK_CONST(uint16_t, HOOK_LOG_MAX, 256)   /* calls recorded per run; later ones are only counted */
+HOOK_CONST(uint16_t, HOOK_ENTRY_BYTES, 4) /* AX, then BX */
+
+#undef HOOK_CONST
+#endif
