@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Checks in the linked DOS program that the bss symbols the startup zeroes from describe the
 .bss section exactly: its start, its end, and its size as a byte count, not an address."""
+import os
 import subprocess
 import sys
+
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test (CMakeLists.txt)
 
 
 def symbols(elf):
@@ -28,6 +31,9 @@ def section(elf, name):
 
 def main():
     elf = sys.argv[1]
+    if not os.path.exists(elf):
+        print("skipped: no DOS build at %s (make builds it; a host-only build has none)" % elf)
+        return SKIPPED
     bss = section(elf, ".bss")
     if bss is None:
         print("%s: no .bss section" % elf)
