@@ -4,18 +4,39 @@ enable_language(ASM)
 add_compile_options(-Wall -Wextra -Werror)
 
 # Code generation for the C++ side, also handed to the link, where link-time optimisation
-# compiles the whole program again. Each flag was kept because it made BRIGHTBG.COM smaller:
-# -mregparm=3 passes arguments in registers; -fno-expensive-optimizations and the other -fno-
-# flags stop transformations that trade bytes for speed; -ffat-lto-objects keeps ordinary code
-# in the objects too, so that the test programs can still be linked by plain ld.
-set(DOS_CXX_FLAGS
-  -m16 -march=i386 -ffreestanding -fno-pie -fno-exceptions -fno-rtti
-  -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections -fdata-sections
-  -fno-threadsafe-statics -Oz --param=min-pagesize=0
-  -mregparm=3 -mpreferred-stack-boundary=2
-  -fomit-frame-pointer -fno-tree-ch -malign-data=abi
-  -flto -ffat-lto-objects -fno-expensive-optimizations -fno-ipa-sra -fno-tree-coalesce-vars
-  -fno-ivopts -freorder-blocks-algorithm=simple -fno-ssa-phiopt)
+# compiles the whole program again. tools/flag-bytes builds BRIGHTBG.COM without each flag in
+# turn and prints what it saves; a flag that changes no byte of the program is not kept. The
+# figures below are its measurements on this code (1523 bytes with every flag).
+#
+# The target flags say what code the program is:
+#   -m16 -ffreestanding    16-bit code without a hosted library (the build fails without them)
+#   -march=i386            for the 80386 the startup checks for (25 bytes)
+#   -fno-pie               at the fixed addresses of a .COM (161 bytes)
+#   -fno-exceptions        DOS has no unwinder (6 bytes)
+#   -mregparm=3            arguments in registers, as the assembly routines take them
+#                          (abi.inc); without it the program is wrong, and 22 bytes longer
+#   -flto                  the whole program optimised at once (125 bytes)
+#   -ffat-lto-objects      ordinary code kept in the objects too, so that the boot-disk loader
+#                          can be linked by plain ld (no byte of BRIGHTBG.COM)
+set(DOS_TARGET_FLAGS
+  -m16 -ffreestanding -march=i386 -fno-pie -fno-exceptions -mregparm=3 -flto -ffat-lto-objects)
+# The size flags, each kept because BRIGHTBG.COM is smaller with it:
+#   -Oz                                2119 bytes, against gcc's default of no optimisation
+#   -mpreferred-stack-boundary=2       no realigning of the stack to 16 bytes: 28 bytes
+#   -fomit-frame-pointer               no frame pointer: 17 bytes
+#   -malign-data=abi                   no padding of arrays to wider alignment: 60 bytes
+#   -fno-expensive-optimizations       108 bytes
+#   -freorder-blocks-algorithm=simple  4 bytes
+#   -fno-ssa-phiopt                    13 bytes
+set(DOS_SIZE_FLAGS
+  -Oz -mpreferred-stack-boundary=2 -fomit-frame-pointer -malign-data=abi
+  -fno-expensive-optimizations -freorder-blocks-algorithm=simple -fno-ssa-phiopt)
+# tools/flag-bytes measures a build without one of the flags.
+set(DOS_FLAG_LEFT_OUT "" CACHE STRING "A flag the build leaves out, for measuring it")
+list(REMOVE_ITEM DOS_TARGET_FLAGS ${DOS_FLAG_LEFT_OUT})
+list(REMOVE_ITEM DOS_SIZE_FLAGS ${DOS_FLAG_LEFT_OUT})
+set(DOS_CXX_FLAGS ${DOS_TARGET_FLAGS} ${DOS_SIZE_FLAGS})
+file(WRITE ${CMAKE_BINARY_DIR}/dos_flags.txt "${DOS_TARGET_FLAGS}\n${DOS_SIZE_FLAGS}\n")
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${DOS_CXX_FLAGS}>"
                     "$<$<COMPILE_LANGUAGE:ASM>:-m16;-I${CMAKE_SOURCE_DIR}>")
 string(REPLACE ";" " " DOS_LINK_FLAGS "${DOS_CXX_FLAGS}")

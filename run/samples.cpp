@@ -3,7 +3,8 @@
 #include "run/samples.hpp"
 
 #include "platform/platform.hpp"
-#include "run/sample_text.hpp"
+#include "run/sample_decoder.hpp"
+#include "run/sample_packer.hpp"
 
 namespace {
 
