@@ -2,7 +2,7 @@
 // each way a table or a stream can fail to expand back to its lines.
 #include <gtest/gtest.h>
 
-#include "run/sample_text.hpp"
+#include "run/sample_packer.hpp"
 
 namespace {
 
