@@ -28,11 +28,10 @@ void enable_bright_background(int16_t gdriver) {
     }
     case INTENSITY_VIDEO_BIOS: {
       // The BIOS call takes no other register, so the rest stays unset. A static block is
-      // addressed directly, which is shorter than through SP, and starts zeroed: this one call
-      // is its first use, so BL already holds VIDEO_INTENSITY and only AX is stored.
-      static_assert(VIDEO_INTENSITY == 0, "BL comes from the block's zeroed start");
+      // addressed directly, which is 5 bytes shorter than a block in the frame through SP.
       static video_regs regs;
       regs.ax = VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY;
+      regs.bx = VIDEO_INTENSITY;
       video_bios(&regs, &regs);
       break;
     }

@@ -31,17 +31,23 @@ static_assert(sample_pack::round_trips(SAMPLE_LINES, SAMPLES_PER_GROUP, DRAFT, P
 
 }  // namespace
 
-const uint8_t* const SAMPLE_GROUPS[SAMPLE_GROUP_COUNT] = {
-    &PACKED.bytes[DRAFT.group_start[SAMPLES_NORMAL]],
-    &PACKED.bytes[DRAFT.group_start[SAMPLES_BRIGHT]]};
+// Where each group's first line is in the packed form, as offsets: the braces refuse one that
+// would not fit its byte.
+constexpr uint8_t GROUP_START[SAMPLE_GROUP_COUNT] = {DRAFT.group_start[SAMPLES_NORMAL],
+                                                     DRAFT.group_start[SAMPLES_BRIGHT]};
 
-void show_group(const uint8_t* in) {
+void show_samples(sample_group group) {
+  const uint8_t* in = PACKED.bytes + GROUP_START[group];
   // Each line is expanded here and written with one console_write. A fixed buffer rather than
-  // one in the frame: its address is a constant, which is shorter to load than a frame offset.
+  // one in the frame: its address is a constant, which is shorter to load than a frame offset
+  // (12 bytes here).
   static char text[DRAFT.longest + 1];
   for (uint8_t attr; (attr = *in++) != GROUP_END;) {
     console_set_attr(attr);
-    if (*in == CLEAR_CODE) ++in, console_clear_eol();
+    if (*in == CLEAR_CODE) {
+      ++in;
+      console_clear_eol();
+    }
     in = expand_text(PACKED.bytes, in, text);
     console_write(text);
   }

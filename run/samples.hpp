@@ -30,13 +30,5 @@ inline constexpr sample_line SAMPLE_LINES[SAMPLE_GROUP_COUNT * SAMPLES_PER_GROUP
     {0xCE, false, "\n\rText should be yellow on bright red background"},
 };
 
-// Writes the lines of the group whose first line is at `in` in the packed form to the console,
-// each in its own attribute.
-void show_group(const uint8_t* in);
-
-// Where each group's first line is in the packed form.
-extern const uint8_t* const SAMPLE_GROUPS[SAMPLE_GROUP_COUNT];
-
-// Writes the group's lines to the console, each in its own attribute. Inline, so that each call
-// hands over its group's address, a constant, rather than the group for a choice made inside.
-inline void show_samples(sample_group group) { show_group(SAMPLE_GROUPS[group]); }
+// Writes the group's lines to the console, each in its own attribute.
+void show_samples(sample_group group);

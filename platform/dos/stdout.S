@@ -20,12 +20,19 @@ held:   .word   buffer          /* the end of the held text */
    .COM). */
 
 /* void stdout_printf(const char* format, ...): a variadic call, so everything is on the stack:
-   the format above the return address, then each argument in 32 bits. */
+   the format above the return address, then each argument in 32 bits. Below them after PUSHAL
+   are the eight saved registers. */
+PUSHAL_BYTES = 32               /* EAX, ECX, EDX, EBX, ESP, EBP, ESI, EDI */
+RETURN_ADDRESS_BYTES = 4        /* calll's */
+ARGUMENT_BYTES = 4              /* each stack argument, the format too */
+PRINTF_FORMAT = PUSHAL_BYTES + RETURN_ADDRESS_BYTES
+PRINTF_FIRST_ARGUMENT = PRINTF_FORMAT + ARGUMENT_BYTES
+
         routine stdout_printf
         pushal
         mov     %sp, %si                /* SS = DS in a .COM */
-        mov     36(%si), %bx            /* the format, above the saved registers */
-        add     $40, %si                /* its first argument */
+        mov     PRINTF_FORMAT(%si), %bx /* the format, above the saved registers */
+        add     $PRINTF_FIRST_ARGUMENT, %si /* its first argument */
         mov     held, %di
 1:      mov     (%bx), %al
         inc     %bx
