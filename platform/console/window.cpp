@@ -26,6 +26,6 @@ uint8_t console_last_row(const adapter_probes& p) {
 bool console_open(int16_t gdriver) {
   const adapter_probes& p = detected_probes;
   if (display_graphics(p, gdriver)) return false;
-  console_setup(&p, console_last_row(p), gdriver == ADAPTER_CGA);
+  console_setup(console_last_row(p), gdriver == ADAPTER_CGA);
   return true;
 }

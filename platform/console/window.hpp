@@ -31,6 +31,7 @@ bool display_graphics(const adapter_probes& probes, int16_t gdriver);
 uint8_t console_last_row(const adapter_probes& probes);
 
 // Fixes the console's window for the run (the BIOS's columns, rows 0 to `last_row`) and where its
-// video memory is, from the probe answers: the mono screen in mode 7, the colour one otherwise,
-// reached only during retrace when `cga` says the colour adapter is a CGA.
-extern "C" void console_setup(const adapter_probes* probes, uint8_t last_row, bool cga);
+// video memory is, from the detection's probe answers (detected_probes): the mono screen in
+// mode 7, the colour one otherwise, reached only during retrace when `cga` says the colour
+// adapter is a CGA.
+extern "C" void console_setup(uint8_t last_row, bool cga);

@@ -14,5 +14,6 @@ extern "C" void probe_adapter(adapter_probes* probes);
 // register put back as it was found. Only for a VGA: an EGA's index register cannot be read back.
 extern "C" uint8_t probe_graphics_controller();
 
-// The probe answers of detect_adapter, from which the console takes its window.
-extern adapter_probes detected_probes;
+// The probe answers of detect_adapter, from which the console takes its window. C linkage, so
+// that the DOS console's assembly reads them too.
+extern "C" adapter_probes detected_probes;

@@ -18,20 +18,17 @@ video_segment:
 retrace_sync:
         .skip   1               /* a CGA: reach its memory only during retrace */
 
-/* void console_setup(const adapter_probes* probes, uint8_t last_row, bool cga) */
+/* void console_setup(uint8_t last_row, bool cga), from detected_probes */
         routine console_setup
-        push    %bx
-        xchg    %ax, %bx
-        mov     P_COLUMNS(%bx), %dh
-        mov     %dx, last_row   /* DL, the last row, and DH, the columns, in one store */
+        mov     detected_probes + P_COLUMNS, %ah
+        mov     %ax, last_row   /* AL, the last row, and AH, the columns, in one store */
         mov     $COLOUR_TEXT_SEGMENT, %ax
-        cmpb    $BIOS_MODE_MONO_TEXT, P_MODE(%bx)
+        cmpb    $BIOS_MODE_MONO_TEXT, detected_probes + P_MODE
         jne     1f
         mov     $MONO_TEXT_SEGMENT, %ax
-        xor     %cx, %cx        /* a mono screen is not the CGA's, whatever else is there */
+        xor     %dx, %dx        /* a mono screen is not the CGA's, whatever else is there */
 1:      mov     %ax, video_segment
-        mov     %cl, retrace_sync
-        pop     %bx
+        mov     %dl, retrace_sync
         retl
 
 /* void console_set_attr(uint8_t attr) */

@@ -80,8 +80,8 @@ MEMORY_PROBE_PATTERN = 0xA55A
         mov     $MEMORY_PROBE_PATTERN, %ax
         xchg    %ax, %fs:0              /* the pattern in, the word that was there out */
         mov     P_MODE - P_COLOUR_MEMORY(%di), %cl
-        cmpw    $MEMORY_PROBE_PATTERN, %fs:0
-        mov     %ax, %fs:0              /* put back; MOV leaves the flags */
+        xchg    %ax, %fs:0              /* that word back, and what the memory kept out */
+        cmp     $MEMORY_PROBE_PATTERN, %ax
         sete    %al
         stosb                           /* P_COLOUR_MEMORY */
 

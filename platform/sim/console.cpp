@@ -1,6 +1,7 @@
 // The attribute console of the simulated PC: text in one attribute straight into the screen
 // cells at the hardware cursor, with line feed, carriage return, wrap and scroll.
 #include "platform/console/window.hpp"
+#include "platform/detect/probe.hpp"
 #include "platform/platform.hpp"
 #include "platform/sim/sim_internal.hpp"
 #include "platform/sim/sim_pc.hpp"
@@ -10,8 +11,8 @@ static unsigned last_row;
 static uint16_t attr_high;  // the current attribute, in a cell's high byte
 
 // The simulated screen has no snow and one memory: only the window matters here.
-void console_setup(const adapter_probes* probes, uint8_t window_last_row, bool) {
-  cols = probes->columns;
+void console_setup(uint8_t window_last_row, bool) {
+  cols = detected_probes.columns;
   last_row = window_last_row;
 }
 
