@@ -4,8 +4,6 @@
 #include "platform/pc.h"
 
 DECIMAL_BASE = 10
-LINE_FEED = 0x0A
-CARRIAGE_RETURN = 0x0D
 .if IOCTL_IS_DEVICE != 0x80
 .error "the device test reads IOCTL_IS_DEVICE as the sign bit of DL"
 .endif
