@@ -25,6 +25,9 @@ REAL_BIOS = (QEMU, BOCHS)
 #   pixels     the screenshot shows the sample lines in their colours, bit 7 as intensity
 #   memory     (small blocks) nothing outside the program's block changed, and a block too
 #              small for the program is refused as the startup must
+#   intact     the BIOS data area (but the cursor, the timer and, where the program switches,
+#              0040:0065h), the interrupt vectors, DOS's memory control blocks and the video
+#              memory from A000h to CFFFh outside the visible text window are as they were
 
 # How the program switches for each adapter code it acts on: "bios" is int 10h AX=1003h BL=0,
 # "port" the CGA register 3D8h; every other code gets the warning only, or (code -2) the fatal
@@ -40,9 +43,12 @@ class _Harness:
 
     @property
     def switch(self):
-        """"bios", "port", "warn" (the warning only) or "fatal" (code -2)."""
+        """"bios", "port", "warn" (the warning only), "fatal" (code -2) or "refuse" (a graphics
+        mode, refused after the detection)."""
         if self.code == pc.ADAPTER_NONE:
             return "fatal"
+        if start_state.graphics(self.start()):
+            return "refuse"
         return SWITCH_BY_CODE.get(self.code, "warn")
 
     def start(self):
@@ -123,6 +129,35 @@ CASES = [
     Harness("vga_twice", "vgaonly", 9, on=(DOSBOX,), runs=2),
     Harness("vga_with_arguments", "vgaonly", 9, on=(DOSBOX,) + REAL_BIOS, arguments=True),
     Harness("cga_twice", "cga", 1, on=(DOSBOX,), runs=2),
+    # Cursors found outside the window, written into the BIOS data area after the mode set, as
+    # programs that hide the cursor or crash leave them: below the bottom row, right of the right
+    # edge, both at 255, and far right on the top row. The console brings each into the window
+    # first.
+    *[Harness("%s_cursor_at_%d_%d" % (name, row, col), machine, code, on=on, bda_cursor=True,
+              row=row, col=col)
+      for name, machine, code, on in (("vga", "vgaonly", 9, (DOSBOX,) + REAL_BIOS),
+                                      ("cga", "cga", 1, (DOSBOX,)))
+      for row, col in ((25, 0), (24, 80), (255, 255), (0, 200))],
+    # 132 columns on an S3 BIOS, its modes set with AH=00h: the window has the BIOS's rows.
+    Harness("svga_s3_132x25", "svga_s3", 9, on=(DOSBOX,), mode=0x55, cols=132),
+    Harness("svga_s3_132x43", "svga_s3", 9, on=(DOSBOX,), mode=0x54, cols=132, rows=43, row=40),
+    # VESA's 80x60 text on DOSBox-X's S3, set with AX=4F02h BX=108h, which leaves mode 70h in
+    # 0040:0049h; the lines scroll at the bottom of its 60 rows.
+    Harness("svga_s3_vesa_80x60", "svga_s3", 9, on=(DOSBOXX,), vesa=0x108, mode=0x70, rows=60,
+            row=56),
+    # Graphics modes are refused: status 3, its message (here on a file, so that DOS's console
+    # output draws nothing either), no switch, the whole screen as it was.
+    *[Harness("%s_graphics_mode_%02Xh" % (name, mode), machine, code, on=on, mode=mode,
+              cols=cols, rows=rows, out="file")
+      for name, machine, code, on, mode, cols, rows in (
+          ("cga", "cga", 1, (DOSBOX,), 0x04, 0, 25),
+          ("cga", "cga", 1, (DOSBOX,), 0x06, 0, 25),
+          ("vga", "vgaonly", 9, (DOSBOX,), 0x04, 0, 25),
+          ("vga", "vgaonly", 9, (DOSBOX,), 0x0D, 40, 25),
+          ("vga", "vgaonly", 9, (DOSBOX,) + REAL_BIOS, 0x12, 0, 30),
+          ("vga", "vgaonly", 9, (DOSBOX,), 0x13, 40, 25),
+          ("ega", "ega", 3, (DOSBOX,), 0x0D, 40, 25),
+          ("ega", "ega", 3, (DOSBOX,), 0x10, 0, 25))],
     # Low memory: the startup puts its stack inside a block under 64 KB, and refuses a block
     # that cannot hold it (status 2 and its message, nothing else done).
     Harness("vga_small_block_fits", "vgaonly", 9, memory="fits"),

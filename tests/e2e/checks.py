@@ -15,6 +15,8 @@ def expectations(case, emu, model, stdout_bytes):
     """What the case's adapter code demands of a harness run ("run")."""
     if case.switch == "fatal":
         return fatal_expectations(case, emu, stdout_bytes)
+    if case.switch == "refuse":
+        return refused_expectations(case, emu, stdout_bytes)
     fails = []
     for run in range(1, case.runs + 1):
         if run not in emu["runs"]:
@@ -80,6 +82,25 @@ def fatal_expectations(case, emu, stdout_bytes):
     return fails
 
 
+def refused_expectations(case, emu, stdout_bytes):
+    """A run in a graphics mode: status 3 and its message, and no switch (the screen and
+    0040:0065h left alone are intact()'s part)."""
+    fails = []
+    for run in range(1, case.runs + 1):
+        r = emu["runs"].get(run)
+        if r is None:
+            continue
+        if r["status"] != pc.EXIT_NOT_TEXT_MODE:
+            fails.append("run %d: exit status %04Xh, not %04Xh" % (
+                run, r["status"], pc.EXIT_NOT_TEXT_MODE))
+        calls = palette_calls(emu["calls"].get(run, []))
+        if calls:
+            fails.append("run %d: AH=10h calls %s in a graphics mode" % (run, fmt_calls(calls)))
+    if case.out == "file" and stdout_bytes != pc.NOT_TEXT_MODE * case.runs:
+        fails.append("standard output file %r, not %r" % (stdout_bytes, pc.NOT_TEXT_MODE))
+    return fails
+
+
 def differential(case, emu, model, stdout_bytes, waived=frozenset()):
     """Where the emulator's report and the model's result differ ("model"); the fields in
     waived are an emulator's known limits and not compared."""
@@ -108,7 +129,9 @@ def differential(case, emu, model, stdout_bytes, waived=frozenset()):
         if emu.get(key) != model.get(key):
             fails.append(("%s " + shown + ", model " + shown) % (
                 what, emu.get(key), model.get(key)))
-    if pc.is_vga(emu["machine"]) and emu.get("acmode") is not None and "acmode" not in waived:
+    refused = case.switch == "refuse"  # no text screen: nothing to compare cell by cell
+    if (pc.is_vga(emu["machine"]) and emu.get("acmode") is not None and "acmode" not in waived
+            and not refused):
         blink = 1 if emu["acmode"] & pc.AC_BLINK_ENABLE else 0
         if blink != model["blink"]:
             fails.append("attribute mode register %02Xh (blink %d), model blink %d" % (
@@ -120,7 +143,46 @@ def differential(case, emu, model, stdout_bytes, waived=frozenset()):
         fails.append("handle 1 got %r, model %r" % (emu["stdout"], model["stdout"]))
     if emu.get("stderr"):
         fails.append("handle 2 got %r" % emu["stderr"])
-    fails += screen_diff(emu, model)
+    if not refused:
+        fails += screen_diff(emu, model)
+    return fails
+
+
+# What a run may change in the BIOS data area: the cursor of page 0, what the BIOS's timer
+# interrupt counts (the diskette motor's status and time-out, which a boot disk leaves running,
+# and the tick count), and, where the program switches, the BIOS copy of the CGA mode control
+# register (the program keeps it in step on a CGA, the BIOS on an EGA or VGA).
+BDA_CURSOR = {0x50, 0x51}
+BDA_TIMER = {0x3F, 0x40} | set(range(0x6C, 0x71))
+BDA_CRT_MODE_SET = 0x65
+# DOS's EXEC sets int 22h, the terminate address, to the parent's return point, and leaves it.
+DOS_TERMINATE_VECTOR = 0x22
+
+
+def intact(case, emu):
+    """What every run must leave as it was ("intact"): the BIOS data area, the interrupt
+    vectors, DOS's chain of memory control blocks, and the video memory outside the window and
+    the places the adapter shows it again (in a graphics mode, all of it)."""
+    changed = emu.get("changed")
+    if changed is None:
+        return ["no record of what the runs changed"]
+    fails = []
+    allowed = BDA_CURSOR | BDA_TIMER
+    if case.switch in ("bios", "port"):
+        allowed.add(BDA_CRT_MODE_SET)
+    bda = [o for o in changed.get("bda", []) if o not in allowed]
+    if bda:
+        fails.append("BIOS data area changed at %s" % ", ".join("0040:%04Xh" % o for o in bda))
+    vectors = [v for v in changed.get("vectors", []) if v != DOS_TERMINATE_VECTOR]
+    if vectors:
+        fails.append("interrupt vectors changed: %s" % ", ".join("%02Xh" % v for v in vectors))
+    video = changed.get("video")
+    if video:
+        fails.append("video memory changed %s, in the 1 KB blocks at %s" % (
+            "in a graphics mode" if case.switch == "refuse" else "outside the visible window",
+            ", ".join("%04X:0000h" % s for s in video)))
+    if emu.get("arena") == 0:
+        fails.append("DOS's chain of memory control blocks is broken")
     return fails
 
 

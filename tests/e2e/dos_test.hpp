@@ -28,6 +28,22 @@ static inline void poke_far(uint16_t segment, uint16_t offset, uint16_t value) {
                : "memory");
 }
 
+static inline uint8_t peek_far_byte(uint16_t segment, uint16_t offset) {
+  uint8_t value;
+  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
+               : "=q"(value)
+               : "r"(segment), "r"(static_cast<uint32_t>(offset))
+               : "memory");
+  return value;
+}
+
+static inline void poke_far_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+  asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%k1)"
+               :
+               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
+               : "memory");
+}
+
 static inline uint8_t port_read(uint16_t port) {
   uint8_t value;
   asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
@@ -114,7 +130,18 @@ static inline void prefill_screen(uint16_t segment, uint16_t cells, bool blank) 
 struct screen {
   uint16_t segment;
   uint8_t mode, cols, rows, row, col;
+  bool graphics;     // a graphics mode: no text window, nothing on the screen may change
+  uint16_t repeats;  // 0, or the bytes after which the adapter shows its text memory again
+  uint32_t below;    // 0, or how far below the text segment the adapter shows it too
 };
+
+// A CGA decodes its 16 KB of text memory twice in B800h-BFFFh, an MDA its 4 KB eight times in
+// B000h-B7FFh (so does DOSBox-X's Hercules card); an EGA-class adapter shows it once. An MCGA's
+// 64 KB are at A000h-AFFFh, and its text memory at B800h is their upper half, at A800h too.
+const uint32_t MCGA_TEXT_BELOW = 0x10000;
+const uint16_t CGA_MEMORY_BYTES = 0x4000;
+const uint16_t MDA_MEMORY_BYTES = 0x1000;
+const uint16_t TEXT_SEGMENT_BYTES = 0x8000;  // B000h-B7FFh, or B800h-BFFFh
 
 // Sets up the start state `s` on machine `m`: the mode (through AH=00h, or VESA's AX=4F02h), the
 // 8x8 font, the screen pattern (or a blank screen) and the cursor, through AH=02h or written
@@ -134,6 +161,10 @@ static inline screen set_start_state(const start_state& s, const machine& m) {
   sc.cols = bda(BDA_SCREEN_COLUMNS);
   sc.rows = ega_bios ? bda(BDA_SCREEN_LAST_ROW) + 1 : DEFAULT_ROWS;
   sc.segment = text_segment(sc.mode);
+  sc.graphics = start_graphics_mode(sc.mode);
+  sc.repeats = ega_bios ? 0 : sc.segment == MONO_TEXT_SEGMENT ? MDA_MEMORY_BYTES : CGA_MEMORY_BYTES;
+  const bool mcga = vga && !ega_bios;  // the display combination call, but no EGA BIOS
+  sc.below = mcga ? MCGA_TEXT_BELOW : 0;
   prefill_screen(sc.segment, sc.cols * sc.rows, s.blank);
   if (s.bda_cursor)
     poke_far(BDA_SEGMENT, BDA_CURSOR_PAGE0, s.row << 8 | s.col);
@@ -142,6 +173,65 @@ static inline screen set_start_state(const start_state& s, const machine& m) {
   sc.col = bda(BDA_CURSOR_PAGE0);
   sc.row = bda(BDA_CURSOR_PAGE0 + 1);
   return sc;
+}
+
+// What every run must leave as it was: the BIOS data area (but what the program may change,
+// which the runner judges), the interrupt vectors, and the video memory from A000h to CFFFh
+// outside the visible text window, which is compared cell by cell instead. The video memory is
+// kept as a hash of each 1 KB block, what the CPU reads there: in a planar mode, one plane.
+const uint16_t VECTOR_BYTES = 4;                // an interrupt vector: offset, then segment
+const uint16_t IVT_BYTES = 256 * VECTOR_BYTES;  // at 0000:0000h
+const uint16_t BDA_BYTES = 256;
+const uint16_t VIDEO_FIRST_SEGMENT = 0xA000;
+const uint16_t VIDEO_BLOCK_PARAGRAPHS = 0x40;  // 1 KB
+const uint16_t VIDEO_BLOCK_BYTES = VIDEO_BLOCK_PARAGRAPHS * 16;
+const uint8_t VIDEO_BLOCKS = (0xD000 - VIDEO_FIRST_SEGMENT) / VIDEO_BLOCK_PARAGRAPHS;
+
+struct snapshot {
+  uint8_t ivt[IVT_BYTES];
+  uint8_t bda[BDA_BYTES];
+  uint16_t video[VIDEO_BLOCKS];
+};
+
+// Whether the byte at `offset` from the text segment is in the window, or where the adapter
+// shows the window again; none is in a graphics mode.
+static inline bool in_window(int32_t offset, const screen& sc) {
+  if (offset < 0) offset += sc.below;
+  if (sc.graphics || offset < 0 || offset >= TEXT_SEGMENT_BYTES) return false;
+  if (sc.repeats) offset %= sc.repeats;
+  return offset < sc.cols * sc.rows * 2;
+}
+
+static inline uint32_t peek_far_dword(uint16_t segment, uint16_t offset) {
+  uint32_t value;
+  asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%k2), %0"
+               : "=r"(value)
+               : "r"(segment), "r"(static_cast<uint32_t>(offset))
+               : "memory");
+  return value;
+}
+
+// The hash of video memory block `block`, leaving out the bytes of the text window, four at a
+// time: the window and its images start and end on such a boundary (the columns are even). A
+// block that no image of the window reaches is hashed without asking, which keeps a run short
+// on an emulator with a slow processor.
+static inline uint16_t video_block_hash(uint8_t block, const screen& sc) {
+  const uint16_t segment = VIDEO_FIRST_SEGMENT + block * VIDEO_BLOCK_PARAGRAPHS;
+  const int32_t from_window = (static_cast<int32_t>(segment) - sc.segment) * 16;
+  const bool reached = !sc.graphics && from_window + VIDEO_BLOCK_BYTES > -int32_t(sc.below) &&
+                       from_window < TEXT_SEGMENT_BYTES;
+  uint32_t hash = 0;
+  for (uint16_t i = 0; i < VIDEO_BLOCK_BYTES; i += 4) {
+    if (reached && in_window(from_window + i, sc)) continue;
+    hash = (hash << 1 | hash >> 31) + peek_far_dword(segment, i);
+  }
+  return static_cast<uint16_t>(hash ^ hash >> 16);
+}
+
+static inline void take_snapshot(snapshot& s, const screen& sc) {
+  for (uint16_t i = 0; i < IVT_BYTES; ++i) s.ivt[i] = peek_far_byte(0, i);
+  for (uint16_t i = 0; i < BDA_BYTES; ++i) s.bda[i] = peek_far_byte(BDA_SEGMENT, i);
+  for (uint8_t b = 0; b < VIDEO_BLOCKS; ++b) s.video[b] = video_block_hash(b, sc);
 }
 
 // The attribute controller's mode control register (bit 3: attribute bit 7 blinks).
@@ -269,4 +359,32 @@ static inline void put_screen(uint16_t segment, uint8_t cols, uint8_t rows) {
     }
     put('\n');
   }
+}
+
+// The report's "changed" lines: the BIOS data offsets, the vector numbers and the segments of
+// the video memory blocks that differ between the two snapshots, each in hex.
+static inline void put_changes(const snapshot& before, const snapshot& after) {
+  put_text("changed bda");
+  for (uint16_t i = 0; i < BDA_BYTES; ++i)
+    if (after.bda[i] != before.bda[i]) {
+      put(' ');
+      put_hex(i, BYTE_DIGITS);
+    }
+  put_text("\nchanged vectors");
+  for (uint16_t v = 0; v < IVT_BYTES / VECTOR_BYTES; ++v) {
+    bool changed = false;
+    for (uint8_t i = 0; i < VECTOR_BYTES; ++i)
+      changed |= after.ivt[v * VECTOR_BYTES + i] != before.ivt[v * VECTOR_BYTES + i];
+    if (changed) {
+      put(' ');
+      put_hex(v, BYTE_DIGITS);
+    }
+  }
+  put_text("\nchanged video");
+  for (uint8_t b = 0; b < VIDEO_BLOCKS; ++b)
+    if (after.video[b] != before.video[b]) {
+      put(' ');
+      put_hex(VIDEO_FIRST_SEGMENT + b * VIDEO_BLOCK_PARAGRAPHS, WORD_DIGITS);
+    }
+  put('\n');
 }

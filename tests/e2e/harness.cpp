@@ -20,22 +20,6 @@ uint16_t exec_child();
 [[noreturn]] void harness_main();
 }
 
-static uint8_t peek_far_byte(uint16_t segment, uint16_t offset) {
-  uint8_t value;
-  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
-               : "=q"(value)
-               : "r"(segment), "r"(static_cast<uint32_t>(offset))
-               : "memory");
-  return value;
-}
-
-static void poke_far_byte(uint16_t segment, uint16_t offset, uint8_t value) {
-  asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%k1)"
-               :
-               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
-               : "memory");
-}
-
 const uint8_t RUNS_MAX = 4;
 
 // DOS, int 21h.
@@ -225,7 +209,7 @@ static bool memory_prepare(uint16_t paragraphs) {
 }
 
 // Walks the chain of MCBs from DOS's first: every header is 'M' until the last, 'Z', and the
-// three around the program's block are among them.
+// three around the program's block, where there is one, are among them.
 static bool arena_intact() {
   uint16_t segment = first_mcb();
   uint8_t seen = 0;
@@ -234,7 +218,7 @@ static bool arena_intact() {
     if (type != MCB_MIDDLE && type != MCB_LAST) return false;
     const uint16_t block = segment + 1;
     seen += block == layout.below || block == layout.block || block == layout.above;
-    if (type == MCB_LAST) return seen == GUARDED_HEADERS;
+    if (type == MCB_LAST) return seen == (layout.block ? GUARDED_HEADERS : 0);
     segment = block + peek_far(segment, MCB_SIZE);
   }
   return false;
@@ -298,9 +282,13 @@ void harness_main() {
   const screen start = set_start_state(state, m);
 
   const bool block_ready = block && memory_prepare(block);
+  static snapshot before;
+  take_snapshot(before, start);
   hook_install();
   for (uint8_t i = 0; i < run_count; ++i) run_program(runs[i]);
   hook_remove();
+  static snapshot after;
+  take_snapshot(after, start);
 
   const uint16_t cursor_after = int10(VIDEO_GET_CURSOR << 8).dx;
   const uint8_t mode_after = bda(BDA_VIDEO_MODE);
@@ -320,6 +308,8 @@ void harness_main() {
   }
   put_start(start);
   put_state(mode_after, start.cols, start.rows, cursor_after, ac_mode);
+  put_changes(before, after);
+  put_field("arena", arena_intact(), DECIMAL);
   if (block_ready) memory_report(block);
   put_screen(start.segment, start.cols, start.rows);
   flush();

@@ -33,8 +33,10 @@ BLINK_BIT = 0x80  # attribute bit 7: blinking, or background intensity after the
 REFUSAL = b"BRIGHTBG:  Requires an 80386 or later processor\r\n"
 NO_ADAPTER = b"BRIGHTBG:  No graphics adapter detected, gdriver = -2\r\n"
 NOT_ENOUGH_MEMORY = b"BRIGHTBG:  Not enough memory\r\n"
+NOT_TEXT_MODE = b"BRIGHTBG:  Requires a text mode\r\n"
 EXIT_NEEDS_386 = 1
 EXIT_NO_MEMORY = 2
+EXIT_NOT_TEXT_MODE = 3
 EXIT_NO_ADAPTER = 8
 ADAPTER_NONE = -2  # the adapter code after which the program prints NO_ADAPTER
 

@@ -80,7 +80,9 @@ def parse_report(text):
             r["cursor"] = (int(f[1]), int(f[2]))
         elif key in ("mode", "crtmode", "acmode"):
             r[key] = int(f[1], 16)
-        elif key in ("cols", "rows", "blink"):
+        elif key == "changed":  # what the runs changed: BDA offsets, vectors, video segments
+            r.setdefault("changed", {})[f[1]] = [int(x, 16) for x in f[2:]]
+        elif key in ("cols", "rows", "blink", "arena"):
             r[key] = int(f[1])
         elif key in ("stdout", "stderr"):  # what a runner that is the DOS saw on handle 1, 2
             r[key] = bytes(int(x, 16) for x in f[1:])

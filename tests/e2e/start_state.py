@@ -71,6 +71,16 @@ PREFILL_ATTRS = 0x7F
 BLANK_CELL = 0x0720
 
 
+# The BIOS modes that have no text screen: the CGA's graphics 4-6 and the PCjr, EGA, VGA and MCGA
+# graphics 8-13h. A case in one of them must be refused, leaving the screen as it was.
+GRAPHICS_MODES = (4, 5, 6) + tuple(range(8, 0x14))
+
+
+def graphics(values):
+    """Whether a start state (by field name) is a standard graphics mode."""
+    return values.get("mode", 3) in GRAPHICS_MODES and not values.get("vesa")
+
+
 def prefill_cell(i):
     """The pattern's cell i: attribute high, character low."""
     return (1 + i % PREFILL_ATTRS) << 8 | (PREFILL_FIRST_CHAR + i % PREFILL_CHARS)
@@ -126,7 +136,10 @@ def header():
               "constexpr uint16_t start_prefill_cell(uint16_t i) {",
               "  return (1 + i %% 0x%02X) << 8 | (0x%02X + i %% %d);" % (
                   PREFILL_ATTRS, PREFILL_FIRST_CHAR, PREFILL_CHARS),
-              "}", "const uint16_t START_BLANK_CELL = 0x%04X;" % BLANK_CELL]
+              "}", "const uint16_t START_BLANK_CELL = 0x%04X;" % BLANK_CELL, "",
+              "// Whether BIOS mode `mode` is one of start_state.GRAPHICS_MODES.",
+              "constexpr bool start_graphics_mode(uint8_t mode) {",
+              "  return %s;" % " || ".join("mode == 0x%02X" % m for m in GRAPHICS_MODES), "}"]
     return "\n".join(lines) + "\n"
 
 

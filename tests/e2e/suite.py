@@ -63,6 +63,7 @@ def judge(case, driver, outcome):
                                                                 outcome.stdout)]
             fails += [("model", t) for t in checks.differential(case, emu, predicted,
                                                                   outcome.stdout, waived)]
+        fails += [("intact", t) for t in checks.intact(case, emu)]
     else:
         fails += [("status", t) for t in checks.direct_status(case, outcome.status,
                                                                outcome.status_shown)]

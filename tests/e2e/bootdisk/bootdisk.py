@@ -38,7 +38,7 @@ TAIL_SIZE = 128  # PSP:0080h-00FFh: length, text, CR
 
 RUN_TIME_LIMIT = 20.0  # seconds from start to a complete report, on a loaded machine
 PICTURE_WAIT = 0.5  # seconds for the display to catch up before a screenshot
-XVFB_DISPLAYS = range(110, 120)  # X display numbers these runs may use (Bochs)
+XVFB_DISPLAYS = range(110, 140)  # X display numbers these runs may use (Bochs), one a run
 
 
 class BootdiskError(Exception):

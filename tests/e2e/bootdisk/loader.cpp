@@ -37,7 +37,6 @@ const uint16_t CAPTURE_MAX = 512;
 
 // Interrupt vectors: offset, then segment, at 4 bytes a vector in segment 0.
 const uint16_t IVT_SEGMENT = 0;
-const uint16_t VECTOR_SIZE = 4;
 const uint8_t VIDEO_INT = 0x10;
 const uint8_t DOS_TERMINATE_INT = 0x20;
 const uint8_t DOS_INT = 0x21;
@@ -65,8 +64,8 @@ static uint16_t memory_kb() {
 }
 
 static void set_vector(uint8_t number, void (*handler)()) {
-  poke_far(IVT_SEGMENT, number * VECTOR_SIZE, reinterpret_cast<uintptr_t>(handler));
-  poke_far(IVT_SEGMENT, number * VECTOR_SIZE + 2, 0);
+  poke_far(IVT_SEGMENT, number * VECTOR_BYTES, reinterpret_cast<uintptr_t>(handler));
+  poke_far(IVT_SEGMENT, number * VECTOR_BYTES + 2, 0);
 }
 
 // The report, straight to the debug port.
@@ -100,14 +99,18 @@ void loader_main() {
     poke_far(PROGRAM_SEGMENT, PSP_SIZE + i, program_image[i] | program_image[i + 1] << 8);
   set_vector(DOS_TERMINATE_INT, int20_handler);
   set_vector(DOS_INT, int21_handler);
-  bios_int10[0] = peek_far(IVT_SEGMENT, VIDEO_INT * VECTOR_SIZE);
-  bios_int10[1] = peek_far(IVT_SEGMENT, VIDEO_INT * VECTOR_SIZE + 2);
+  bios_int10[0] = peek_far(IVT_SEGMENT, VIDEO_INT * VECTOR_BYTES);
+  bios_int10[1] = peek_far(IVT_SEGMENT, VIDEO_INT * VECTOR_BYTES + 2);
   set_vector(VIDEO_INT, int10_hook);
 
+  static snapshot before;
+  take_snapshot(before, start);
   const uint16_t status = run_program(PROGRAM_SEGMENT);
+  static snapshot after;  // before the vector is put back
+  take_snapshot(after, start);
 
-  poke_far(IVT_SEGMENT, VIDEO_INT * VECTOR_SIZE, bios_int10[0]);
-  poke_far(IVT_SEGMENT, VIDEO_INT * VECTOR_SIZE + 2, bios_int10[1]);
+  poke_far(IVT_SEGMENT, VIDEO_INT * VECTOR_BYTES, bios_int10[0]);
+  poke_far(IVT_SEGMENT, VIDEO_INT * VECTOR_BYTES + 2, bios_int10[1]);
   const uint16_t calls = hook_count;
   const uint16_t cursor_after = int10(VIDEO_GET_CURSOR << 8).dx;
   const uint8_t mode_after = bda(BDA_VIDEO_MODE);
@@ -121,6 +124,7 @@ void loader_main() {
   put_calls(1, hook_log, calls);
   put_start(start);
   put_state(mode_after, start.cols, start.rows, cursor_after, ac_mode);
+  put_changes(before, after);
   put_screen(start.segment, start.cols, start.rows);
   put_bytes("stdout", &stdout_count);
   put_bytes("stderr", &stderr_count);

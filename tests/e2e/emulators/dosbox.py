@@ -28,6 +28,10 @@ MACHINES = {
 SIGNATURES = {name: DOSBOX_SIGNATURES[name] for name in MACHINES}
 
 LIMITS = [
+    Limit("DOSBox 0.74's mode sets above mode 7 leave 0040:0065h as the BIOS chooses (29h, and 09h "
+          "after its AX=1003h), which the simulated PC does not copy: the byte is not compared "
+          "with it; the BIOS data check shows whether the run changed it",
+          lambda c: c.kind == "harness" and c.mode > 7, waives=frozenset({"crtmode"})),
     Limit("DOSBox 0.74 ignores int 10h AX=1003h on machine=ega (its handler reads a port the "
           "EGA lacks; the real EGA BIOS has the function): the switch is proven by the call "
           "log, not by pixels, and 0040:0065h keeps its blink bit, so it is not compared",

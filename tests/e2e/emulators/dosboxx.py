@@ -27,7 +27,7 @@ GUARD_S = 20  # beyond the session's own limit, for a session that cannot keep i
 # DOSBox-X machine -> the simulated adapter that stands for it.
 MACHINES = {
     "vgaonly": "vga", "ega": "ega", "ega200": "ega200", "cga": "cga", "hercules": "hercules",
-    "mda": "mda", "mcga": "mcga",
+    "mda": "mda", "mcga": "mcga", "svga_s3": "vga",
 }
 
 # Proof of the machine from the harness's probe answers: the display combination (AL 1Ah when
@@ -48,6 +48,10 @@ CELL = {"vgaonly": (9, 16), "ega": (8, 14), "cga": (8, 16)}
 DIRECT_COLUMNS, DIRECT_ROWS = 80, 25
 
 LIMITS = [
+    Limit("DOSBox-X's mode sets above mode 7 leave 0040:0065h as the BIOS chooses (29h, and 09h "
+          "after its AX=1003h), which the simulated PC does not copy: the byte is not compared "
+          "with it; the BIOS data check shows whether the run changed it",
+          lambda c: c.kind == "harness" and c.mode > 7, waives=frozenset({"crtmode"})),
     EGA_ATTRIBUTE_CONTROLLER,
     Limit("DOSBox-X's DOS writes console output through int 10h AH=0Eh, inside the program's "
           "own DOS call: those calls are checked to carry the message and nothing else",
