@@ -31,6 +31,7 @@ test: all
 	@tools/make-floppy >/dev/null
 	@tests/floppy/check_floppy.py
 	@tests/web/run
+	@tools/lint
 
 # MACHINE=cga|ega|tandy|hercules|vgaonly picks the emulated adapter.
 demo: all

@@ -15,12 +15,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 # The emulator suite's DOSBox driver, report format, build paths and PC facts.
-import paths  # noqa: E402
-import pc  # noqa: E402
-import report as reports  # noqa: E402
-import start_state  # noqa: E402
-from cases import Harness  # noqa: E402
-from emulators import dosbox, xvfb  # noqa: E402
+import paths  # noqa: E402, after the sys.path set-up above
+import pc  # noqa: E402, after the sys.path set-up above
+import report as reports  # noqa: E402, after the sys.path set-up above
+import start_state  # noqa: E402, after the sys.path set-up above
+from cases import Harness  # noqa: E402, after the sys.path set-up above
+from emulators import dosbox, xvfb  # noqa: E402, after the sys.path set-up above
 
 MACHINES = list(dosbox.MACHINES)
 DEMO_DISPLAYS = range(90, 100)  # X display numbers the headless demo may use

@@ -29,8 +29,8 @@ sim_pc& sim_power_on(const sim_setup& setup) {
   machine.cols = setup.mode < sizeof BIOS_COLUMNS ? BIOS_COLUMNS[setup.mode] : 80;
   if (setup.cols) machine.cols = setup.cols;
   machine.rows = setup.rows;
-  machine.cells.resize(machine.cols * machine.rows);
-  for (uint16_t i = 0; i < machine.cells.size(); ++i) machine.cells[i] = sim_prefill(i);
+  machine.cells.resize(size_t{machine.cols} * machine.rows);
+  for (size_t i = 0; i < machine.cells.size(); ++i) machine.cells[i] = sim_prefill(i);
   machine.bda[BDA_VIDEO_MODE] = setup.mode;
   machine.bda[BDA_SCREEN_COLUMNS] = machine.cols;
   if (setup.mode < sizeof BIOS_MODE_CONTROL)

@@ -22,7 +22,7 @@ static void console_output(char c) {
   } else if (c == LINE_FEED) {
     ++row;
   } else {
-    uint16_t& cell = m.cells.at(row * m.cols + col);
+    uint16_t& cell = m.cells.at(size_t{row} * m.cols + col);
     cell = (cell & 0xFF00) | static_cast<uint8_t>(c);
     if (++col == m.cols) {
       col = 0;
@@ -31,7 +31,7 @@ static void console_output(char c) {
   }
   if (row == m.rows) {
     m.cells.erase(m.cells.begin(), m.cells.begin() + m.cols);
-    m.cells.resize(m.cols * m.rows, TELETYPE_SCROLL_FILL << 8 | BLANK);
+    m.cells.resize(size_t{m.cols} * m.rows, TELETYPE_SCROLL_FILL << 8 | BLANK);
     --row;
   }
   sim_place_cursor(row, col);

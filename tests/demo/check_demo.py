@@ -14,7 +14,7 @@ SGR = re.compile(r"\x1b\[([0-9;]*)m")
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
-import checklist  # noqa: E402
+import checklist  # noqa: E402, after the sys.path set-up above
 import pc  # noqa: E402  (the PC palette and the sample attributes)
 
 # The sample lines' texts, in the order of their attributes, whose colours the texts name.

@@ -189,8 +189,8 @@ def intact(case, emu):
 def fmt_start(start):
     if start is None:
         return "none"
-    return "mode %02Xh, %dx%d, cursor %d,%d" % (start["mode"], start["cols"], start["rows"],
-                                               start["row"], start["col"])
+    return "mode %02Xh, %dx%d, cursor %d,%d" % (
+        start["mode"], start["cols"], start["rows"], start["row"], start["col"])
 
 
 # The top of the program's segment, PSP:FFFAh-FFFFh: where a DOS that starts every .COM with

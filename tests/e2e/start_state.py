@@ -84,6 +84,8 @@ def graphics(values):
 def prefill_cell(i):
     """The pattern's cell i: attribute high, character low."""
     return (1 + i % PREFILL_ATTRS) << 8 | (PREFILL_FIRST_CHAR + i % PREFILL_CHARS)
+
+
 PACK = {"uint8_t": "B", "uint16_t": "H"}
 
 
@@ -132,7 +134,7 @@ def header():
     lines += ["#define START_STATE_FIELDS(X) \\"] + ["  X(%s) \\" % n for n in NAMES] + [""]
     lines += ["const uint8_t START_STATE_COUNT = %d;" % len(FIELDS), ""]
     lines += ["const uint8_t START_OUT_%s = %d;" % (k.upper(), v) for k, v in OUTPUTS.items()]
-    lines += ["", "// The screen pattern's cell i, as start_state.prefill_cell gives it, and the blank cell.",
+    lines += ["", "// The screen pattern's cell i (start_state.prefill_cell), and the blank cell.",
               "constexpr uint16_t start_prefill_cell(uint16_t i) {",
               "  return (1 + i %% 0x%02X) << 8 | (0x%02X + i %% %d);" % (
                   PREFILL_ATTRS, PREFILL_FIRST_CHAR, PREFILL_CHARS),

@@ -15,15 +15,15 @@ from concurrent.futures import ThreadPoolExecutor
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import checks  # noqa: E402
-import emulators  # noqa: E402
-import model  # noqa: E402
-import paths  # noqa: E402
-import pictures  # noqa: E402
-import report  # noqa: E402
-import start_state  # noqa: E402
-from cases import CASES  # noqa: E402
-from report import parse_report  # noqa: E402
+import checks  # noqa: E402, after the sys.path set-up above
+import emulators  # noqa: E402, after the sys.path set-up above
+import model  # noqa: E402, after the sys.path set-up above
+import paths  # noqa: E402, after the sys.path set-up above
+import pictures  # noqa: E402, after the sys.path set-up above
+import report  # noqa: E402, after the sys.path set-up above
+import start_state  # noqa: E402, after the sys.path set-up above
+from cases import CASES  # noqa: E402, after the sys.path set-up above
+from report import parse_report  # noqa: E402, after the sys.path set-up above
 
 # A cleared screen in mode 3, where a direct run with a picture starts.
 CLEARED_COLUMNS, CLEARED_ROWS = 80, 25
@@ -59,14 +59,14 @@ def judge(case, driver, outcome):
             pass  # refused before it starts: checks.refusal() is what it must show
         else:
             kept["model.txt"] = text
-            fails += [("run", t) for t in checks.expectations(case, emu, predicted,
-                                                                outcome.stdout)]
-            fails += [("model", t) for t in checks.differential(case, emu, predicted,
-                                                                  outcome.stdout, waived)]
+            fails += [("run", t) for t in checks.expectations(
+                case, emu, predicted, outcome.stdout)]
+            fails += [("model", t) for t in checks.differential(
+                case, emu, predicted, outcome.stdout, waived)]
         fails += [("intact", t) for t in checks.intact(case, emu)]
     else:
-        fails += [("status", t) for t in checks.direct_status(case, outcome.status,
-                                                               outcome.status_shown)]
+        fails += [("status", t) for t in checks.direct_status(
+            case, outcome.status, outcome.status_shown)]
         fails += [("stdout", t) for t in checks.direct_stdout(case, outcome.stdout)]
     if case.picture and "pixels" not in waived:
         if outcome.picture is None:
@@ -218,8 +218,8 @@ def main():
     # Runs that must not come to an end wait out their whole time limit: they start first.
     order = sorted(range(len(jobs)), key=lambda i: "completes" not in jobs[i][0].control)
     # A limit that applies to every row a driver runs is printed once, at the end.
-    everywhere = {d: [limit for limit in d.LIMITS if all(limit.applies(c) for c, j, _ in jobs
-                                                          if j is d)]
+    everywhere = {d: [limit for limit in d.LIMITS
+                      if all(limit.applies(c) for c, j, _ in jobs if j is d)]
                   for d in {d for _, d, _ in jobs}}
     futures = {}
     for i in order:

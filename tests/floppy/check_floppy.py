@@ -72,14 +72,14 @@ def image_problems(image):
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
-import checklist  # noqa: E402
-import checks  # noqa: E402
-import model  # noqa: E402
-import paths  # noqa: E402
-import report  # noqa: E402
-from cases import DOSBOX, Harness  # noqa: E402
-from emulators import dosbox  # noqa: E402
-from suite import waived_by  # noqa: E402
+import checklist  # noqa: E402, after the sys.path set-up above
+import checks  # noqa: E402, after the sys.path set-up above
+import model  # noqa: E402, after the sys.path set-up above
+import paths  # noqa: E402, after the sys.path set-up above
+import report  # noqa: E402, after the sys.path set-up above
+from cases import DOSBOX, Harness  # noqa: E402, after the sys.path set-up above
+from emulators import dosbox  # noqa: E402, after the sys.path set-up above
+from suite import waived_by  # noqa: E402, after the sys.path set-up above
 
 FLOPPY_CASE = Harness("floppy_vga", "vgaonly", 9, on=(DOSBOX,))
 

@@ -8,7 +8,7 @@ import sys
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import checklist  # noqa: E402
+import checklist  # noqa: E402, after the sys.path set-up above
 
 ZIP = "build/BRIGHTBG.ZIP"
 COM = "build/BRIGHTBG.COM"
@@ -40,7 +40,8 @@ def problems(package, com):
         lines = package.read("APPINFO/BRIGHTBG.LSM").decode("ascii").split("\r\n")
         if lines[0] != "Begin3" or "End" not in lines:
             found.append("LSM is not framed by Begin3 ... End")
-        fields = dict(l.split(":", 1) for l in lines if ":" in l and not l.startswith(" "))
+        fields = dict(line.split(":", 1) for line in lines
+                      if ":" in line and not line.startswith(" "))
         for field in LSM_FIELDS:
             if not fields.get(field, "").strip():
                 found.append(f"LSM field {field} missing or empty")
@@ -54,7 +55,7 @@ def problems(package, com):
         text = package.read("DOC/BRIGHTBG/BRIGHTBG.TXT")
         if text.replace(b"\r\n", b"").find(b"\n") >= 0 or not text.endswith(b"\r\n"):
             found.append("BRIGHTBG.TXT has line ends other than CR LF")
-        if any(len(l) > 79 for l in text.split(b"\r\n")):
+        if any(len(line) > 79 for line in text.split(b"\r\n")):
             found.append("BRIGHTBG.TXT has lines over 79 characters")
     if "SOURCE/BRIGHTBG/SOURCES.ZIP" in files:
         sources = zipfile.ZipFile(io.BytesIO(package.read("SOURCE/BRIGHTBG/SOURCES.ZIP")))

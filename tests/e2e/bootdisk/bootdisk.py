@@ -19,12 +19,12 @@ from dataclasses import dataclass
 
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import paths  # noqa: E402
-import start_state  # noqa: E402
-from pictures import read_ppm  # noqa: E402
-from emulators import xvfb  # noqa: E402
-from emulators import Outcome, kind_and_machine  # noqa: E402
-from report import ARGUMENTS_TAIL, parse_report  # noqa: E402
+import paths  # noqa: E402, after the sys.path set-up above
+import start_state  # noqa: E402, after the sys.path set-up above
+from pictures import read_ppm  # noqa: E402, after the sys.path set-up above
+from emulators import xvfb  # noqa: E402, after the sys.path set-up above
+from emulators import Outcome, kind_and_machine  # noqa: E402, after the sys.path set-up above
+from report import ARGUMENTS_TAIL, parse_report  # noqa: E402, after the sys.path set-up above
 
 PROGRAM = paths.PROGRAM
 LOADER = os.path.join(paths.DOS_BUILD, "bootdisk.bin")
@@ -168,7 +168,7 @@ def tail_of(path, lines=3):
     if not os.path.exists(path):
         return "nothing"
     with open(path, errors="replace") as f:
-        said = [l.strip() for l in f if l.strip()]
+        said = [line.strip() for line in f if line.strip()]
     return " | ".join(said[-lines:]) if said else "nothing"
 
 

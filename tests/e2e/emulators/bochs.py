@@ -10,7 +10,7 @@ from emulators import Job, Limit
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "bootdisk"))
-import bootdisk  # noqa: E402
+import bootdisk  # noqa: E402, after the sys.path set-up above
 
 NAME = "bochs"
 KINDS = {"harness"}

@@ -206,4 +206,3 @@ def run(job: Job):
         time.sleep(X_RETRY_PAUSE * (attempt + 1))
     outcome.notes = notes + outcome.notes
     return outcome
-
