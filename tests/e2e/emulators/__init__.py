@@ -12,7 +12,8 @@ A driver module provides:
                 on, one job each (QEMU's VGA cards and processors); Job.variant names one
   LIMITS        [Limit]: what it cannot show, each with the cases it applies to and the
                 checks and comparisons it waives (report fields, or "pixels": no picture is
-                taken or checked), printed under every case it applies to
+                taken or checked); the suite prints each one once a run, with the number of
+                runs it applied to
   NOT_EMULATED  [str]: adapters it has no machine for, printed once
   SLOTS         how many of its runs may go at once, per core
   can_run(case) None, or why the driver cannot run that row (its kind, its machine, a start
@@ -93,3 +94,11 @@ def label(driver, variant):
 EGA_ATTRIBUTE_CONTROLLER = Limit(
     "the EGA attribute controller is write-only: its mode register is not compared",
     lambda c: c.kind == "harness" and c.machine in ("ega", "ega200"))
+
+
+# A fact of the VGA BIOSes that QEMU and Bochs run: they keep no copy of the mode control
+# register in the BIOS data area.
+def no_mode_control_copy(bios):
+    return Limit("%s 0040:0065h at 00h after every mode set, and AX=1003h leaves it alone: it "
+                 "is not compared with the simulated PC" % bios,
+                 lambda c: True, waives=frozenset({"crtmode"}))
