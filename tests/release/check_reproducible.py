@@ -40,7 +40,8 @@ def build_program(build):
                     ["cmake", "-E", "copy", os.path.join(dos, "BRIGHTBG.COM"), build]):
         done = subprocess.run(command, capture_output=True, text=True)
         if done.returncode:
-            return "%s failed: %s" % (" ".join(command[:2]), done.stdout[-300:] + done.stderr[-300:])
+            return "%s failed: %s" % (" ".join(command[:2]),
+                                      done.stdout[-300:] + done.stderr[-300:])
     return None
 
 

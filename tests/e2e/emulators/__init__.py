@@ -36,6 +36,7 @@ class Limit:
     text: str  # what the emulator cannot show, and what is proven instead
     applies: object  # predicate over a case
     waives: frozenset = frozenset()  # report fields not compared with the simulated PC
+    on_screen: bool = False  # the screen shows it, so the demo says it under its picture
 
 
 @dataclass
@@ -45,6 +46,7 @@ class Job:
     folder: str  # an empty folder of the job's own, removed after the job
     picture: bool  # take a screenshot once the run is over (Outcome.picture)
     variant: str = None  # one of the driver's VARIANTS, or None
+    blank: bool = False  # the harness blanks the screen first (the demo's runs)
 
 
 @dataclass

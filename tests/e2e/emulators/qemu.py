@@ -27,7 +27,7 @@ LIMITS = [
     Limit("QEMU draws attribute bit 7 as a bright background whatever the attribute "
           "controller's blink bit says, and never blinks: no picture is checked, the mode "
           "register read back through 3DAh/3C0h/3C1h is the proof", lambda c: c.picture,
-          waives=frozenset({"pixels"})),
+          waives=frozenset({"pixels"}), on_screen=True),
     no_mode_control_copy("SeaVGABIOS and the Cirrus VGA BIOS leave"),
 ]
 NOT_EMULATED = []
