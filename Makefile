@@ -61,5 +61,4 @@ web: package floppy
 	@tools/build-web
 
 serve: web
-	@echo "Serving $(BUILD)/web at http://localhost:$(WEB_PORT)/ (Ctrl-C stops it)"
-	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(BUILD)/web
+	@tools/serve-web $(WEB_PORT)
