@@ -1,3 +1,4 @@
+# shellcheck shell=sh disable=SC2034  # sourced: its names are used by the scripts that source it
 # What the release files (BRIGHTBG.ZIP, BRIGHTBG.IMG) share, sourced by tools/make-package and
 # tools/make-floppy: the build directory, the programs they carry, and the one time every file
 # in them carries, so that one commit always gives the same bytes.

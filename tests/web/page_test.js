@@ -169,8 +169,8 @@ async function run_case(browser, base, test) {
     await page.goto(base.href);
     await start_run(page, test, problems);
     if (test.crash) recovery = await crash_and_recover(page, problems);
-    await page.waitForFunction(() => ["done", "failed"].includes(document.documentElement.dataset.run),
-      null, { timeout: CASE_TIMEOUT_MS });
+    await page.waitForFunction(() => ["done", "failed"].includes(
+      document.documentElement.dataset.run), null, { timeout: CASE_TIMEOUT_MS });
     const state = await page.evaluate(() => document.documentElement.dataset.run);
     const progress = await page.textContent("#progress");
     if (state !== "done") problems.push("run did not finish: " + progress);
@@ -242,7 +242,8 @@ async function crash_and_recover(page, problems) {
   await page.waitForFunction(() => window.brightbg_run_log.some((e) => e.event === "output"),
     null, { timeout: CASE_TIMEOUT_MS });
   await page.evaluate(() => window.dispatchEvent(new ErrorEvent("error", {
-    error: new WebAssembly.RuntimeError("unreachable"), message: "Uncaught RuntimeError: unreachable",
+    error: new WebAssembly.RuntimeError("unreachable"),
+    message: "Uncaught RuntimeError: unreachable",
     cancelable: true,
   })));
   await page.waitForFunction((words) => document.getElementById("progress").textContent
@@ -298,7 +299,9 @@ async function soak(browser, base, loads) {
   const crashes = [];
   let stalls = 0;
   for (let load = 1; load <= loads; load++) {
-    const context = await browser.newContext({ viewport: { width: WIDE, height: VIEWPORT_HEIGHT } });
+    const context = await browser.newContext({
+      viewport: { width: WIDE, height: VIEWPORT_HEIGHT },
+    });
     const page = await context.newPage();
     page.on("pageerror", (error) => {
       if (!EMULATOR_CRASHES.includes(error.message)) problems.push("page error: " + error.message);
