@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Runs BRIGHTBG.COM in DOSBox on an emulated PC. With a display, DOSBox opens in a window that
-stays until you close it. Without one, it runs headless under Xvfb, writes a screenshot, prints
-the final DOS text screen in the terminal in 24-bit colour, and ends with BRIGHTBG's exit
-status and the adapter it found."""
+"""Runs BRIGHTBG.COM on an emulated PC with the adapter you name, in the emulator that shows
+that adapter right: DOSBox 0.74 where its machine behaves as the real card does, DOSBox-X
+(WebAssembly, run by Node) for the adapters DOSBox 0.74 lacks or gets wrong. With a display,
+DOSBox 0.74 opens in a window that stays until you close it. Without one, and always on
+DOSBox-X, it runs headless, writes a screenshot, prints the final DOS text screen in the
+terminal in 24-bit colour, and ends with what the screen shows, the adapter BRIGHTBG found and
+its exit status. Where the emulator cannot show what a real card would, it says so."""
 
 import argparse
 import os
@@ -14,17 +17,48 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-# The emulator suite's DOSBox driver, report format, build paths and PC facts.
+# The emulator suite's drivers, report format, build paths, pixel check and PC facts.
+import emulators  # noqa: E402, after the sys.path set-up above
 import paths  # noqa: E402, after the sys.path set-up above
 import pc  # noqa: E402, after the sys.path set-up above
+import pictures  # noqa: E402, after the sys.path set-up above
 import report as reports  # noqa: E402, after the sys.path set-up above
 import start_state  # noqa: E402, after the sys.path set-up above
 from cases import Harness  # noqa: E402, after the sys.path set-up above
-from emulators import dosbox, xvfb  # noqa: E402, after the sys.path set-up above
+from emulators import dosbox, dosboxx, xvfb  # noqa: E402, after the sys.path set-up above
 
-MACHINES = list(dosbox.MACHINES)
+# The adapters by the names the demo, the try-it page and the README share: the emulator that
+# shows each right, and its machine there. DOSBox 0.74 ignores the EGA BIOS's blink switch, and
+# has no EGA on a 200-line display, no MCGA and no plain MDA: those run on DOSBox-X.
+ADAPTERS = {
+    "vga": (dosbox, "vgaonly"),
+    "svga": (dosbox, "svga_s3"),
+    "ega": (dosboxx, "ega"),
+    "ega200": (dosboxx, "ega200"),
+    "cga": (dosbox, "cga"),
+    "tandy": (dosbox, "tandy"),
+    "pcjr": (dosbox, "pcjr"),
+    "mcga": (dosboxx, "mcga"),
+    "hercules": (dosbox, "hercules"),
+    "mda": (dosboxx, "mda"),
+}
 DEMO_DISPLAYS = range(90, 100)  # X display numbers the headless demo may use
 WARNING_TEXT = "Warning:"
+EMULATOR_NAMES = {"dosbox": "DOSBox 0.74", "dosboxx": "DOSBox-X"}
+
+
+class Usage(argparse.ArgumentParser):
+    """Argument errors as one line, with the known adapter names, and no traceback."""
+
+    def error(self, message):
+        self.exit(2, "demo: %s\n" % message)
+
+
+def adapter_name(text):
+    if text not in ADAPTERS:
+        raise argparse.ArgumentTypeError("no adapter %r; the known ones: %s" % (
+            text, ", ".join(ADAPTERS)))
+    return text
 
 
 def need_packages(names):
@@ -32,7 +66,7 @@ def need_packages(names):
 
 
 def start_mode(machine):
-    return pc.MODE_MONO_TEXT if machine == "hercules" else pc.MODE_COLOUR_TEXT80
+    return pc.MODE_MONO_TEXT if machine in ("hercules", "mda") else pc.MODE_COLOUR_TEXT80
 
 
 def windowed(machine, folder):
@@ -43,18 +77,31 @@ def windowed(machine, folder):
                    stderr=subprocess.DEVNULL)
 
 
-def headless(machine, folder, picture):
-    """Runs the harness (blank screen, program, report, hold) under Xvfb; returns the report."""
-    case = Harness("demo", machine, 0, mode=start_mode(machine))
-    command = reports.harness_command(case, hold=True, blank=True)
-    outcome = dosbox.session(folder, machine, command, picture=picture,
-                             displays=xvfb.Displays(DEMO_DISPLAYS))
+def demo_case(machine, driver):
+    return Harness("demo", machine, 0, on=(driver.NAME,), mode=start_mode(machine),
+                   picture=True)
+
+
+def headless(driver, machine, folder):
+    """Runs the harness (blank screen, program, report, hold) headless; returns the report and
+    the path of a screenshot (PPM)."""
+    case = demo_case(machine, driver)
+    if driver is dosbox:
+        command = reports.harness_command(case, hold=True, blank=True)
+        shutil.copy(paths.PROGRAM, os.path.join(folder, "BRIGHTBG.COM"))
+        shutil.copy(paths.HARNESS, os.path.join(folder, "HARNESS.COM"))
+        outcome = dosbox.session(folder, machine, command,
+                                 picture=os.path.join(folder, "shot.ppm"),
+                                 displays=xvfb.Displays(DEMO_DISPLAYS))
+    else:
+        outcome = driver.run(emulators.Job(case, paths.PROGRAM, folder, True, blank=True))
     if outcome.report is None:
-        raise SystemExit("demo: DOSBox gave no report: " + outcome.detail)
+        raise SystemExit("demo: %s gave no report: %s" % (
+            EMULATOR_NAMES[driver.NAME], outcome.detail))
     if outcome.picture is None:
-        raise SystemExit("demo: no picture of the DOSBox window: " +
-                         "; ".join(outcome.machine_fails))
-    return reports.parse_report(outcome.report)
+        raise SystemExit("demo: no picture of the %s screen: %s" % (
+            EMULATOR_NAMES[driver.NAME], "; ".join(outcome.machine_fails)))
+    return reports.parse_report(outcome.report), outcome.picture
 
 
 def shown_rows(report):
@@ -69,16 +116,10 @@ def screen_lines(report):
     return ["".join(chr(c & 0xFF) for c in report["screen"][r]) for r in sorted(report["screen"])]
 
 
-def bright_backgrounds(report):
-    """Whether attribute bit 7 shows as background intensity on this screen now."""
-    machine = report["machine"]
-    if report["mode"] == pc.MODE_MONO_TEXT:
-        return False
-    if pc.is_vga(machine):
-        return not report["acmode"] & pc.AC_BLINK_ENABLE
-    if pc.has_ega_bios(machine):
-        return False  # DOSBox 0.74's EGA ignores the BIOS service, so it still blinks
-    return not report["crtmode"] & pc.CGA_MODE_BLINK
+def bright_backgrounds(report, picture):
+    """Whether the picture shows the six lines in their colours, bit 7 as a bright background."""
+    return not pictures.check(picture, report["cols"], report["rows"],
+                              pictures.lines_in_report(report))
 
 
 def adapter_found(report, machine):
@@ -90,7 +131,7 @@ def adapter_found(report, machine):
     if status == pc.EXIT_NEEDS_386:
         return "none looked for: the processor is older than an 80386"
     if any(WARNING_TEXT in line for line in screen_lines(report)):
-        return "not a CGA, EGA or VGA (DOSBox machine=%s): nothing switched" % machine
+        return "not a CGA, EGA or VGA (machine=%s): nothing switched" % machine
     if calls:
         kind = "VGA (code 9)" if pc.is_vga(report["machine"]) else "EGA (code 3)"
         return kind + ": switched through the video BIOS, int 10h AX=1003h BL=0"
@@ -126,42 +167,59 @@ def render(report, bright):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--machine", default=os.environ.get("MACHINE") or "vgaonly",
-                        choices=MACHINES, help="the DOSBox machine (default vgaonly, or $MACHINE)")
+    parser = Usage(description=__doc__)
+    parser.add_argument("--machine", type=adapter_name,
+                        default=os.environ.get("MACHINE") or "vga",
+                        help="the adapter: %s (default vga, or $MACHINE)" % ", ".join(ADAPTERS))
     parser.add_argument("--headless", action="store_true", help="even where there is a display")
     parser.add_argument("--picture", help="the screenshot's path "
-                        "(default build/demo/brightbg-MACHINE.png)")
+                        "(default build/demo/brightbg-ADAPTER.png)")
     args = parser.parse_args()
-    use_window = bool(os.environ.get("DISPLAY")) and not args.headless
-    need_packages(["dosbox"] + ([] if use_window else ["xvfb", "imagemagick", "x11-utils"]))
+    driver, machine = ADAPTERS[args.machine]
+    emulator = EMULATOR_NAMES[driver.NAME]
+    use_window = driver is dosbox and bool(os.environ.get("DISPLAY")) and not args.headless
+    if driver is dosbox:
+        need_packages(["dosbox"] + ([] if use_window else ["xvfb", "imagemagick", "x11-utils"]))
+    else:
+        need_packages(["imagemagick"])
+        subprocess.run([os.path.join(ROOT, "tools", "npm-deps")], check=True)
     for path in (paths.PROGRAM, paths.HARNESS):
         if not os.path.exists(path):
-            raise SystemExit("demo: %s is missing; run make first" % path)
+            raise SystemExit("demo: %s is missing; run make demo" % path)
 
     folder = tempfile.mkdtemp(prefix="brightbg-demo-")
     try:
-        shutil.copy(paths.PROGRAM, os.path.join(folder, "BRIGHTBG.COM"))
-        shutil.copy(paths.HARNESS, os.path.join(folder, "HARNESS.COM"))
         if use_window:
-            print("BRIGHTBG in DOSBox (machine=%s): close the DOSBox window to end." % args.machine)
-            windowed(args.machine, folder)
+            shutil.copy(paths.PROGRAM, os.path.join(folder, "BRIGHTBG.COM"))
+            print("BRIGHTBG in %s (machine=%s): close the DOSBox window to end." % (
+                emulator, machine))
+            windowed(machine, folder)
             return 0
+        if driver is dosboxx and os.environ.get("DISPLAY") and not args.headless:
+            print("DOSBox-X runs headless here (its WebAssembly build opens no window).")
         picture = os.path.abspath(args.picture or os.path.join(
             ROOT, "build", "demo", "brightbg-%s.png" % args.machine))
         os.makedirs(os.path.dirname(picture), exist_ok=True)
-        report = headless(args.machine, folder, picture)
+        report, shot = headless(driver, machine, folder)
+        bright = bright_backgrounds(report, shot)
+        subprocess.run(["convert", shot, picture], check=True)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
-    bright = bright_backgrounds(report)
-    print("BRIGHTBG on DOSBox machine=%s; the DOS screen afterwards:" % args.machine)
+    status = report["runs"][1]["status"] & 0xFF
+    print("BRIGHTBG on %s, adapter %s (machine=%s); the DOS screen afterwards:" % (
+        emulator, args.machine, machine))
     for line in render(report, bright):
         print(line)
     print("screenshot: %s" % picture)
-    print("attribute bit 7: %s" % ("bright backgrounds" if bright else "blinking"))
-    print("adapter: %s" % adapter_found(report, args.machine))
-    status = report["runs"][1]["status"] & 0xFF
+    if status == pc.EXIT_NO_ADAPTER:
+        print("attribute bit 7: no sample line written")
+    else:
+        print("attribute bit 7: %s" % ("bright backgrounds" if bright else "blinking"))
+    print("adapter: %s" % adapter_found(report, machine))
+    for limit in driver.LIMITS:
+        if limit.on_screen and limit.applies(demo_case(machine, driver)):
+            print("what %s cannot show here: %s" % (emulator, limit.text))
     print("exit status: %d" % status)
     return 0
 

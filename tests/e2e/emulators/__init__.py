@@ -12,7 +12,8 @@ A driver module provides:
                 on, one job each (QEMU's VGA cards and processors); Job.variant names one
   LIMITS        [Limit]: what it cannot show, each with the cases it applies to and the
                 checks and comparisons it waives (report fields, or "pixels": no picture is
-                taken or checked), printed under every case it applies to
+                taken or checked); the suite prints each one once a run, with the number of
+                runs it applied to
   NOT_EMULATED  [str]: adapters it has no machine for, printed once
   SLOTS         how many of its runs may go at once, per core
   can_run(case) None, or why the driver cannot run that row (its kind, its machine, a start
@@ -37,6 +38,7 @@ class Limit:
     text: str  # what the emulator cannot show, and what is proven instead
     applies: object  # predicate over a case
     waives: frozenset = frozenset()  # report fields not compared with the simulated PC
+    on_screen: bool = False  # the screen shows it, so the demo says it under its picture
 
 
 @dataclass
@@ -46,6 +48,7 @@ class Job:
     folder: str  # an empty folder of the job's own, removed after the job
     picture: bool  # take a screenshot once the run is over (Outcome.picture)
     variant: str = None  # one of the driver's VARIANTS, or None
+    blank: bool = False  # the harness blanks the screen first (the demo's runs)
 
 
 @dataclass
@@ -95,6 +98,14 @@ def label(driver, variant):
 EGA_ATTRIBUTE_CONTROLLER = Limit(
     "the EGA attribute controller is write-only: its mode register is not compared",
     lambda c: c.kind == "harness" and c.machine in ("ega", "ega200"))
+
+
+# A fact of the VGA BIOSes that QEMU and Bochs run: they keep no copy of the mode control
+# register in the BIOS data area.
+def no_mode_control_copy(bios):
+    return Limit("%s 0040:0065h at 00h after every mode set, and AX=1003h leaves it alone: it "
+                 "is not compared with the simulated PC" % bios,
+                 lambda c: True, waives=frozenset({"crtmode"}))
 
 
 # Proof of the machines DOSBox 0.74 and DOSBox-X share, from the harness's probe answers (an
