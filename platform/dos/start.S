@@ -13,11 +13,12 @@ EXIT_NO_MEMORY = 2      /* exit status when the memory block cannot hold the pro
 SEGMENT_PARAGRAPHS_HIGH = 0x10 /* high byte of 1000h paragraphs: 64 KB, the whole segment */
 PARAGRAPH_SHIFT = 4     /* bytes = paragraphs << 4 */
 FLAGS_IOPL_NT = 0x70    /* FLAGS bits 12-14 (I/O privilege level, nested task), high byte */
-/* The least stack the program starts with. Its deepest use, measured in an emulator from a
-   block filled with a pattern, is 90 bytes (the adapter warning on the console: stdout_printf's
-   PUSHAL, put, flush and the DOS write). The other 294 bytes are for what a real BIOS, DOS,
-   interrupt handlers and resident programs push on the caller's stack, which an emulator's
-   native BIOS and DOS hardly do. */
+/* The least stack the program starts with. Its deepest use is on the adapter warning's path
+   to the console (stdout_printf's PUSHAL, put, flush and the DOS write): the emulator suite's
+   vga_mode_7_block_warning measures it from a block filled with a pattern, 64 bytes on
+   DOSBox 0.74, whose DOS takes nothing of the program's stack, and 78 bytes on DOSBox-X, whose
+   DOS writes the warning through int 10h on it. The other 306 bytes are for what a real BIOS,
+   DOS, interrupt handlers and resident programs push on the caller's stack. */
 STACK_SIZE = 384
 
 /* The reserve that the linker script places after the bss, where __memory_end ends. */

@@ -162,6 +162,9 @@ CASES = [
     # that cannot hold it (status 2 and its message, nothing else done).
     Harness("vga_small_block_fits", "vgaonly", 9, memory="fits"),
     Harness("vga_small_block_refused", "vgaonly", 9, out="file", memory="short"),
+    # The deepest stack: the adapter warning on the console (stdout_printf's PUSHAL, put, flush
+    # and the DOS write), in the least block, as start.S quotes it.
+    Harness("vga_mode_7_block_warning", "vgaonly", 5, mode=7, memory="fits"),
     # The adapters only DOSBox-X has: a plain MDA (the fatal path), an MCGA, an EGA on a
     # 200-line display.
     Harness("mda_stdout_file", "mda", pc.ADAPTER_NONE, on=(DOSBOXX,), mode=7, out="file"),

@@ -31,9 +31,13 @@ def expectations(case, emu, model, stdout_bytes):
         if calls != want:
             fails.append("run %d: code %d wants AH=10h calls %s, got %s" % (
                 run, case.code, fmt_calls(want), fmt_calls(calls)))
-        if pc.is_vga(emu["machine"]) and r["calls"] > VGA_INT10_LIMIT:
-            fails.append("run %d: %d int 10h calls, more than %d" % (
-                run, r["calls"], VGA_INT10_LIMIT))
+        # A DOS may write the warning through int 10h AH=0Eh, inside the program's own DOS
+        # call: those calls are the DOS's, not the program's.
+        own = r["calls"] - sum(1 for ax, _ in emu["calls"].get(run, [])
+                               if ax >> 8 == pc.VIDEO_TELETYPE)
+        if pc.is_vga(emu["machine"]) and own > VGA_INT10_LIMIT:
+            fails.append("run %d: %d int 10h calls of the program's, more than %d" % (
+                run, own, VGA_INT10_LIMIT))
     warned = bool(model["stdout"])
     if warned != (case.switch == "warn"):
         fails.append("model %s the warning" % ("printed" if warned else "did not print"))
