@@ -84,19 +84,19 @@ struct rows_case {
 
 // clang-format off
 const rows_case ROWS_CASES[] = {
-  // name               mode  cols last AL      BL    EGA BL    BH CL    3270 3BAh B800h  last row
-  {"vga_80x25",        {3,    80,  24,  DCC,    0x08, MEM_256K, 0, 0x09, 0,   0,   false}, 24},
-  {"vga_80x50",        {3,    80,  49,  DCC,    0x08, MEM_256K, 0, 0x09, 0,   0,   false}, 49},
-  {"ega_80x43",        {3,    80,  42,  NO_DCC, 0,    MEM_256K, 0, 0x09, 0,   0,   false}, 42},
-  {"vga_40x50",        {1,    40,  49,  DCC,    0x08, MEM_256K, 0, 0x09, 0,   0,   false}, 49},
-  {"vga_mode_7_x50",   {7,    80,  49,  DCC,    0x08, MEM_256K, 0, 0x09, 0,   0,   false}, 49},
-  {"svga_132x43",      {0x54, 132, 42,  DCC,    0x08, MEM_256K, 0, 0x09, 0,   0,   false}, 42},
-  {"vesa_80x60",       {0x6A, 80,  59,  DCC,    0x08, MEM_256K, 0, 0x09, 0,   0,   false}, 59},
-  {"most_rows_kept",   {3,    80,  63,  DCC,    0x08, MEM_256K, 0, 0x09, 0,   0,   false}, 63},
-  {"stray_row_count",  {3,    80,  64,  DCC,    0x08, MEM_256K, 0, 0x09, 0,   0,   false}, 24},
-  {"stray_byte_ffh",   {3,    80,  255, DCC,    0x08, MEM_256K, 0, 0x09, 0,   0,   false}, 24},
-  {"cga_ignores_84h",  {3,    80,  42,  NO_DCC, 0,    NO_EGA,   0, 0,    0,   0,   false}, 24},
-  {"mcga",             {3,    80,  42,  DCC,    0x0C, NO_EGA,   0, 0,    0,   0,   false}, 24},
+  // name               mode  cols last AL      BL                EGA BL    BH CL    3270 3BAh B800h  last row
+  {"vga_80x25",        {3,    80,  24,  DCC,    DCC_VGA_COLOUR,   MEM_256K, 0, 0x09, 0,   0,   false}, 24},
+  {"vga_80x50",        {3,    80,  49,  DCC,    DCC_VGA_COLOUR,   MEM_256K, 0, 0x09, 0,   0,   false}, 49},
+  {"ega_80x43",        {3,    80,  42,  NO_DCC, 0,                MEM_256K, 0, 0x09, 0,   0,   false}, 42},
+  {"vga_40x50",        {1,    40,  49,  DCC,    DCC_VGA_COLOUR,   MEM_256K, 0, 0x09, 0,   0,   false}, 49},
+  {"vga_mode_7_x50",   {7,    80,  49,  DCC,    DCC_VGA_COLOUR,   MEM_256K, 0, 0x09, 0,   0,   false}, 49},
+  {"svga_132x43",      {0x54, 132, 42,  DCC,    DCC_VGA_COLOUR,   MEM_256K, 0, 0x09, 0,   0,   false}, 42},
+  {"vesa_80x60",       {0x6A, 80,  59,  DCC,    DCC_VGA_COLOUR,   MEM_256K, 0, 0x09, 0,   0,   false}, 59},
+  {"most_rows_kept",   {3,    80,  63,  DCC,    DCC_VGA_COLOUR,   MEM_256K, 0, 0x09, 0,   0,   false}, 63},
+  {"stray_row_count",  {3,    80,  64,  DCC,    DCC_VGA_COLOUR,   MEM_256K, 0, 0x09, 0,   0,   false}, 24},
+  {"stray_byte_ffh",   {3,    80,  255, DCC,    DCC_VGA_COLOUR,   MEM_256K, 0, 0x09, 0,   0,   false}, 24},
+  {"cga_ignores_84h",  {3,    80,  42,  NO_DCC, 0,                NO_EGA,   0, 0,    0,   0,   false}, 24},
+  {"mcga",             {3,    80,  42,  DCC,    DCC_MCGA_ANALOG,  NO_EGA,   0, 0,    0,   0,   false}, 24},
 };
 // clang-format on
 

@@ -54,8 +54,9 @@ LIMITS = [
           lambda c: c.kind == "harness" and c.mode > 7, waives=frozenset({"crtmode"})),
     EGA_ATTRIBUTE_CONTROLLER,
     Limit("DOSBox-X's DOS writes console output through int 10h AH=0Eh, inside the program's "
-          "own DOS call: those calls are checked to carry the message and nothing else",
-          lambda c: c.kind == "harness" and c.switch == "fatal" and c.out == "con"),
+          "own DOS call: those calls are not counted as the program's, and on the fatal path they "
+          "are checked to carry the message and nothing else",
+          lambda c: c.kind == "harness" and c.switch in ("fatal", "warn") and c.out == "con"),
     Limit("the shell's CLS can crash DOSBox-X on machine=ega: a picture run clears the screen "
           "with a mode set of its own (MODE3.COM) instead", lambda c: c.kind == "direct"
           and c.picture and c.machine == "ega"),
