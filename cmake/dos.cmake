@@ -6,31 +6,33 @@ add_compile_options(-Wall -Wextra -Werror)
 # Code generation for the C++ side, also handed to the link, where link-time optimisation
 # compiles the whole program again. tools/flag-bytes builds BRIGHTBG.COM without each flag in
 # turn and prints what it saves; a flag that changes no byte of the program is not kept. The
-# figures below are its measurements on this code (1604 bytes with every flag).
+# figures below are its measurements on this code (1591 bytes with every flag).
 #
 # The target flags say what code the program is:
 #   -m16 -ffreestanding    16-bit code without a hosted library (the build fails without them)
-#   -march=i386            for the 80386 the startup checks for (20 bytes)
-#   -fno-pie               at the fixed addresses of a .COM (132 bytes)
+#   -march=i386            for the 80386 the startup checks for (12 bytes)
+#   -fno-pie               at the fixed addresses of a .COM (141 bytes)
 #   -fno-exceptions        DOS has no unwinder (2 bytes)
 #   -mregparm=3            arguments in registers, as the assembly routines take them
 #                          (abi.inc); without it the program is wrong, and 20 bytes longer
-#   -flto                  the whole program optimised at once (184 bytes)
+#   -flto                  the whole program optimised at once (181 bytes)
 #   -ffat-lto-objects      ordinary code kept in the objects too, so that the boot-disk loader
 #                          can be linked by plain ld (no byte of BRIGHTBG.COM)
 set(DOS_TARGET_FLAGS
   -m16 -ffreestanding -march=i386 -fno-pie -fno-exceptions -mregparm=3 -flto -ffat-lto-objects)
 # The size flags, each kept because BRIGHTBG.COM is smaller with it:
-#   -Oz                                2354 bytes, against gcc's default of no optimisation
+#   -Oz                                2399 bytes, against gcc's default of no optimisation
 #   -mpreferred-stack-boundary=2       no realigning of the stack to 16 bytes: 26 bytes
 #   -fomit-frame-pointer               no frame pointer: 17 bytes
-#   -malign-data=abi                   no padding of arrays to wider alignment: 85 bytes
-#   -fno-expensive-optimizations       104 bytes
-#   -freorder-blocks-algorithm=simple  4 bytes
-#   -fno-ssa-phiopt                    24 bytes
+#   -malign-data=abi                   no padding of arrays to wider alignment: 98 bytes
+#   -fno-expensive-optimizations       101 bytes
+#   -freorder-blocks-algorithm=simple  6 bytes
+#   -fno-ssa-phiopt                    17 bytes
+#   -fno-if-conversion                 no branches turned into flag arithmetic: 7 bytes
 set(DOS_SIZE_FLAGS
   -Oz -mpreferred-stack-boundary=2 -fomit-frame-pointer -malign-data=abi
-  -fno-expensive-optimizations -freorder-blocks-algorithm=simple -fno-ssa-phiopt)
+  -fno-expensive-optimizations -freorder-blocks-algorithm=simple -fno-ssa-phiopt
+  -fno-if-conversion)
 # tools/flag-bytes measures a build without one of the flags.
 set(DOS_FLAG_LEFT_OUT "" CACHE STRING "A flag the build leaves out, for measuring it")
 list(REMOVE_ITEM DOS_TARGET_FLAGS ${DOS_FLAG_LEFT_OUT})

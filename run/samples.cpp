@@ -31,13 +31,16 @@ static_assert(sample_pack::round_trips(SAMPLE_LINES, SAMPLES_PER_GROUP, DRAFT, P
 
 }  // namespace
 
-// Where each group's first line is in the packed form, as offsets: the braces refuse one that
-// would not fit its byte.
-constexpr uint8_t GROUP_START[SAMPLE_GROUP_COUNT] = {DRAFT.group_start[SAMPLES_NORMAL],
-                                                     DRAFT.group_start[SAMPLES_BRIGHT]};
+// Where a group's first line is in the packed form. Of two groups, the choice of one of two
+// constant addresses is 6 bytes shorter than a table of their offsets.
+static_assert(SAMPLE_GROUP_COUNT == 2, "a group is the normal or the bright one");
+static const uint8_t* group_start(sample_group group) {
+  if (group == SAMPLES_BRIGHT) return PACKED.bytes + DRAFT.group_start[SAMPLES_BRIGHT];
+  return PACKED.bytes + DRAFT.group_start[SAMPLES_NORMAL];
+}
 
 void show_samples(sample_group group) {
-  const uint8_t* in = PACKED.bytes + GROUP_START[group];
+  const uint8_t* in = group_start(group);
   // Each line is expanded here and written with one console_write. A fixed buffer rather than
   // one in the frame: its address is a constant, which is shorter to load than a frame offset
   // (12 bytes here).
