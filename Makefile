@@ -5,6 +5,12 @@ BUILD := build
 JOBS := $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
+# Size limits, set from the measure: a regression shows here long before BRIGHTBG.COM outgrows
+# one 2 KB allocation unit, or the keeper's resident part its paragraphs.
+BRIGHTBG_LIMIT := 1600
+BRIGHTKP_LIMIT := 2800
+BRIGHTKP_RESIDENT_LIMIT := 70
+
 .PHONY: all host dos test demo screenshots package floppy deps clean
 
 all: host dos
@@ -19,8 +25,11 @@ host: deps
 dos: deps
 	@cmake -S . -B $(BUILD)/dos -DBRIGHTBG_DOS=ON >/dev/null
 	@cmake --build $(BUILD)/dos -j $(JOBS)
-	@cmake -E copy_if_different $(addprefix $(BUILD)/dos/BRIGHTBG.,COM map dis) $(BUILD)/
-	@tools/com-size $(BUILD)/BRIGHTBG.COM $(BUILD)/BRIGHTBG.map
+	@cmake -E copy_if_different $(addprefix $(BUILD)/dos/BRIGHTBG.,COM map dis) \
+	  $(addprefix $(BUILD)/dos/BRIGHTKP.,COM map dis) $(BUILD)/
+	@tools/com-size $(BUILD)/BRIGHTBG.COM $(BUILD)/BRIGHTBG.map $(BRIGHTBG_LIMIT)
+	@tools/com-size $(BUILD)/BRIGHTKP.COM $(BUILD)/BRIGHTKP.map $(BRIGHTKP_LIMIT) \
+	  $(BRIGHTKP_RESIDENT_LIMIT)
 
 test: all
 	@ctest --test-dir $(BUILD)/host --output-on-failure -j $(JOBS)

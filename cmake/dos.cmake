@@ -24,7 +24,7 @@ set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
 set(COM_DIR ${CMAKE_BINARY_DIR})
 # Linked through the compiler driver, so that link-time optimisation sees the whole program.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "<CMAKE_CXX_COMPILER> ${DOS_LINK_FLAGS} -nostdlib -nostartfiles -static -Wl,-m,elf_i386 -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,--fatal-warnings -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-Map=<TARGET>.map <OBJECTS> -o <TARGET>")
+    "<CMAKE_CXX_COMPILER> ${DOS_LINK_FLAGS} -nostdlib -nostartfiles -static -Wl,-m,elf_i386 <LINK_FLAGS> -Wl,--gc-sections -Wl,--fatal-warnings -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-Map=<TARGET>.map <OBJECTS> -o <TARGET>")
 
 set(DOS_ASM_SOURCES
   platform/dos/start.S
@@ -43,17 +43,24 @@ add_custom_command(OUTPUT ${ASM_OFFSETS}
           ${CMAKE_SOURCE_DIR}/platform/dos/asm_offsets.cpp -o ${ASM_OFFSETS_DIR}/asm_offsets.s
   COMMAND ${CMAKE_SOURCE_DIR}/tools/asm-offsets ${ASM_OFFSETS_DIR}/asm_offsets.s ${ASM_OFFSETS}
   DEPENDS platform/dos/asm_offsets.cpp platform/detect/classify.hpp platform/platform.hpp
+          keeper/keeper.hpp
           tools/asm-offsets
   VERBATIM)
 add_custom_target(asm_offsets DEPENDS ${ASM_OFFSETS})
 include_directories(${ASM_OFFSETS_DIR})
 
-# Links the sources given after TARGET and COM into an ELF file TARGET and the flat image COM.
+# Links the sources given after TARGET and COM into an ELF file TARGET and the flat image COM,
+# laid out by DOS_LINKER_SCRIPT unless the caller sets another one in the variable
+# COM_LINKER_SCRIPT.
 function(dos_com target com)
   add_executable(${target} ${ARGN})
   add_dependencies(${target} asm_offsets)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${DOS_LINKER_SCRIPT})
+  if(NOT COM_LINKER_SCRIPT)
+    set(COM_LINKER_SCRIPT ${DOS_LINKER_SCRIPT})
+  endif()
+  target_link_options(${target} PRIVATE -Wl,-T,${COM_LINKER_SCRIPT})
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${COM_LINKER_SCRIPT})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND objcopy -O binary $<TARGET_FILE:${target}> ${com}
     VERBATIM)
@@ -71,3 +78,34 @@ add_custom_command(TARGET brightbg.elf POST_BUILD
 include(${CMAKE_SOURCE_DIR}/tests/e2e/harness.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/controls.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/bootdisk/bootdisk.cmake)
+
+# BRIGHTKP.COM, the resident keeper: BRIGHTBG's startup, standard output, detection and switch,
+# under keeper/'s run and resident hooks, in its own layout (keeper/keeper.ld). Its video_bios
+# calls the int 10h handler the hook chains to, so that the switch never comes back through the
+# hook.
+set(KEEPER_SOURCES
+  platform/dos/start.S
+  platform/dos/console.S
+  platform/dos/stdout.S
+  platform/dos/hardware.S
+  platform/dos/probes.S
+  keeper/resident.S
+  keeper/dos.S
+  keeper/keeper.cpp
+  keeper/resident.cpp
+  display/intensity.cpp
+  platform/detect/classify.cpp
+  platform/detect/detect.cpp
+  platform/console/window.cpp)
+set(COM_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/keeper/keeper.ld)
+dos_com(brightkp.elf ${COM_DIR}/BRIGHTKP.COM ${KEEPER_SOURCES})
+unset(COM_LINKER_SCRIPT)
+target_compile_definitions(brightkp.elf PRIVATE
+  PROGRAM_NAME="BRIGHTKP" PROGRAM_ENTRY=brightkp_main VIDEO_BIOS_VECTOR=keeper_int10_previous)
+# Kept in the ELF, so that the check of the resident part sees every reference it makes.
+target_link_options(brightkp.elf PRIVATE -Wl,--emit-relocs)
+add_custom_command(TARGET brightkp.elf POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:brightkp.elf>.map ${COM_DIR}/BRIGHTKP.map
+  COMMAND objdump -D -b binary -mi386 -Mi8086 --adjust-vma=0x100 ${COM_DIR}/BRIGHTKP.COM
+          > ${COM_DIR}/BRIGHTKP.dis
+  VERBATIM)

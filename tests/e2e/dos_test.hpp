@@ -42,7 +42,6 @@ static inline uint16_t near(const volatile void* p) { return reinterpret_cast<ui
 const uint16_t HOOK_LOG_MAX = 256;  // int 10h calls each start file's hook keeps
 
 // Video BIOS, int 10h, beyond what the program itself uses.
-const uint8_t VIDEO_SET_MODE = 0x00;                // AH: set mode AL
 const uint16_t VIDEO_LOAD_8X8_FONT = 0x1112;        // AX: ROM 8x8 font, 43 rows on EGA, 50 on VGA
 const uint16_t VIDEO_ALTERNATE_350_LINES = 0x1201;  // AX with BL=30h: 350 scan lines next mode set
 const uint8_t ALTERNATE_SCAN_LINES = 0x30;          // BL: scan lines for text modes

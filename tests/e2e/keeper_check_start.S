@@ -1,0 +1,109 @@
+/* KEEPCHK.COM's startup, the EXEC of BRIGHTKP.COM with a command tail, and a pass-through int 10h
+   hook that stands for a program hooking the vector after the keeper. */
+#undef i386   /* the compiler predefines it, and it is also the architecture name */
+        .code16
+        .arch   i386
+#include "platform/pc.h"
+#include "tests/e2e/dos_test.inc"
+        .section .text.start, "ax"
+        .globl  _start
+
+DOS_EXEC_LOAD_RUN = 0x4B00      /* int 21h AX: load and run DS:DX with parameter block ES:BX */
+PSP_FCB1 = 0x5C                 /* the program segment prefix's two default FCBs */
+PSP_FCB2 = 0x6C
+
+_start:
+        start_cxx check_main
+
+/* Goes straight on to the handler it found. */
+        .text
+later_hook:
+        ljmp    *%cs:later_previous
+
+        .globl  later_hook_install
+later_hook_install:
+        push    %es
+        push    %ebx
+        mov     $(DOS_GET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
+        int     $0x21
+        mov     %bx, later_previous
+        mov     %es, later_previous+2
+        mov     $(DOS_SET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
+        mov     $later_hook, %dx
+        int     $0x21
+        pop     %ebx
+        pop     %es
+        retl
+
+        .globl  later_hook_remove
+later_hook_remove:
+        push    %ds
+        mov     $(DOS_SET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
+        mov     later_previous, %dx
+        mov     later_previous+2, %ds
+        int     $0x21
+        pop     %ds
+        retl
+
+/* uint16_t exec_keeper(const uint8_t* tail): runs BRIGHTKP.COM with the command tail (length,
+   text, CR) and the checker's environment. DOS 2 keeps no register but CS:IP across EXEC, so
+   SS:ESP and the segment registers are put back from CS. Returns 0, or DOS's error code. */
+        .globl  exec_keeper
+exec_keeper:
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushl   %ebp
+        push    %ds
+        push    %es
+        mov     %ax, exec_tail_offset
+        mov     %cs, exec_tail_segment
+        mov     %cs, exec_fcb1_segment
+        mov     %cs, exec_fcb2_segment
+        mov     %ss, %cs:saved_ss
+        mov     %esp, %cs:saved_esp
+        mov     $DOS_EXEC_LOAD_RUN, %ax
+        mov     $keeper_path, %dx
+        mov     $exec_block, %bx
+        int     $0x21
+        cli
+        mov     %cs:saved_ss, %ss
+        mov     %cs:saved_esp, %esp
+        sti
+        jc      1f
+        xor     %ax, %ax
+1:      movzwl  %ax, %eax
+        pop     %es
+        pop     %ds
+        popl    %ebp
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        retl
+
+        .data
+keeper_path:
+        .asciz  "BRIGHTKP.COM"
+exec_block:
+        .word   0                       /* environment: a copy of the checker's */
+exec_tail_offset:
+        .word   0
+exec_tail_segment:
+        .word   0
+        .word   PSP_FCB1
+exec_fcb1_segment:
+        .word   0
+        .word   PSP_FCB2
+exec_fcb2_segment:
+        .word   0
+
+        .bss
+later_previous:
+        .skip   4
+saved_ss:
+        .skip   2
+        .balign 4
+saved_esp:
+        .skip   4
+
+        .section .note.GNU-stack, "", @progbits
