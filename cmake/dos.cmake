@@ -99,8 +99,12 @@ set(KEEPER_SOURCES
   platform/console/window.cpp)
 set(COM_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/keeper/keeper.ld)
 dos_com(brightkp.elf ${COM_DIR}/BRIGHTKP.COM ${KEEPER_SOURCES})
-unset(COM_LINKER_SCRIPT)
 target_compile_definitions(brightkp.elf PRIVATE
+  PROGRAM_NAME="BRIGHTKP" PROGRAM_ENTRY=brightkp_main VIDEO_BIOS_VECTOR=keeper_int10_previous)
+# The control build for the emulator tests: the same keeper, its int 10h hook installed but idle.
+dos_com(kpnohook.elf ${CMAKE_BINARY_DIR}/kpnohook.com ${KEEPER_SOURCES})
+unset(COM_LINKER_SCRIPT)
+target_compile_definitions(kpnohook.elf PRIVATE KEEPER_NEVER_ACTS
   PROGRAM_NAME="BRIGHTKP" PROGRAM_ENTRY=brightkp_main VIDEO_BIOS_VECTOR=keeper_int10_previous)
 # Kept in the ELF, so that the check of the resident part sees every reference it makes.
 target_link_options(brightkp.elf PRIVATE -Wl,--emit-relocs)

@@ -40,6 +40,9 @@ SIGNATURE_TEXT = 8              /* manufacturer and product: 8 blank-padded byte
    the caller gets back is every register and flag as the previous handler returned them. */
         isp_header keeper_int10, int10_entry
 int10_entry:
+#ifdef KEEPER_NEVER_ACTS
+        jmp     int10_chain             /* the control build: the hook is there but idle */
+#endif
         cmpb    $0, %cs:keeper_busy     /* the switch's own call, and anything it calls */
         jne     int10_chain
         pushl   %eax

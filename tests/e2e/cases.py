@@ -83,6 +83,33 @@ class Direct:
     kind = "direct"
 
 
+@dataclass(frozen=True)
+class Keeper:
+    """BRIGHTKP.COM installed under KEEPCHK.COM (tests/e2e/keeper_check.cpp), which then sets
+    modes and writes with bit 7 set, installs it again, has /U refused under a hook of its own
+    and then done, and reports each step (checks in keeper.py):
+      keeper     bright after every mode set, a program's own blinking until its next one, and
+                 50 mode sets that leave the BIOS data area, the vectors and DOS memory alone
+      install    exit status and vectors, the resident block as big as the link map says and
+                 the environment freed; the second install refused
+      uninstall  /U refused under another hook; /U putting back the vectors, the MCB chain and
+                 the free memory exactly
+      stdout     the keeper's messages, in order
+      pixels     the six lines' colours, bit 7 as a bright background, after the mode sets"""
+    name: str
+    machine: str
+    on: tuple = (DOSBOX,)
+    program: str = "BRIGHTKP.COM"  # or the control build kpnohook, whose hook never acts
+    picture: bool = True
+    control: frozenset = field(default_factory=frozenset)
+    control_any = False
+    cpu: str = None
+    out = "file"
+    mode = pc.MODE_COLOUR_TEXT80  # where KEEPCHK.COM starts and ends
+    memory = ""
+    kind = "keeper"
+
+
 def must_fail(*checks):
     return frozenset(checks)
 
@@ -156,4 +183,11 @@ CASES = [
            control=must_fail("pixels")),
     Direct("control_noswitch_cga", "cga", 0, b"", picture=True, program="noswitch",
            control=must_fail("pixels")),
+    # The resident keeper, and its control with the hook installed but idle.
+    Keeper("keeper_vga", "vgaonly"),
+    Keeper("keeper_cga", "cga"),
+    Keeper("control_keeper_idle_vga", "vgaonly", program="kpnohook",
+           control=must_fail("keeper", "pixels")),
+    Keeper("control_keeper_idle_cga", "cga", program="kpnohook",
+           control=must_fail("keeper", "pixels")),
 ]
