@@ -83,20 +83,10 @@ include(${CMAKE_SOURCE_DIR}/tests/e2e/bootdisk/bootdisk.cmake)
 # under keeper/'s run and resident hooks, in its own layout (keeper/keeper.ld). Its video_bios
 # calls the int 10h handler the hook chains to, so that the switch never comes back through the
 # hook.
-set(KEEPER_SOURCES
-  platform/dos/start.S
-  platform/dos/console.S
-  platform/dos/stdout.S
-  platform/dos/hardware.S
-  platform/dos/probes.S
-  keeper/resident.S
-  keeper/dos.S
-  keeper/keeper.cpp
-  keeper/resident.cpp
-  display/intensity.cpp
-  platform/detect/classify.cpp
-  platform/detect/detect.cpp
-  platform/console/window.cpp)
+set(keeper_shared_sources ${PROGRAM_SOURCES})
+list(FILTER keeper_shared_sources EXCLUDE REGEX "^run/")
+set(KEEPER_SOURCES ${DOS_ASM_SOURCES} ${keeper_shared_sources}
+  keeper/resident.S keeper/dos.S keeper/keeper.cpp keeper/resident.cpp)
 set(COM_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/keeper/keeper.ld)
 dos_com(brightkp.elf ${COM_DIR}/BRIGHTKP.COM ${KEEPER_SOURCES})
 target_compile_definitions(brightkp.elf PRIVATE

@@ -6,6 +6,7 @@
 
 #include "display/adapter.hpp"
 #include "display/intensity.hpp"
+#include "platform/console/window.hpp"
 #include "platform/pc.h"
 
 // Character generator loads that reprogram the display for a text mode (AH=11h): AL=00h-04h
@@ -26,19 +27,14 @@ inline bool keeper_acts_on(uint16_t ax) {
   return load <= CHARGEN_LOAD_LAST;
 }
 
-// Whether BIOS video mode `mode` is a graphics mode: the CGA's 4-6 and the EGA, MCGA and VGA
-// modes 8-13h. Mode 7 and the text modes 0-3 are not; neither is a mode above 13h, which only
-// the adapter itself can tell apart.
-inline bool bios_graphics_mode(uint8_t mode) {
-  const uint8_t CGA_FIRST_GRAPHICS = 4, CGA_LAST_GRAPHICS = 6;
-  const uint8_t EGA_FIRST_GRAPHICS = 8, VGA_LAST_GRAPHICS = 0x13;
-  return (mode >= CGA_FIRST_GRAPHICS && mode <= CGA_LAST_GRAPHICS) ||
-         (mode >= EGA_FIRST_GRAPHICS && mode <= VGA_LAST_GRAPHICS);
+// Whether the keeper switches in BIOS video mode `mode`: not in a standard graphics mode, where
+// the CGA's value would force 80-column text onto the display, so the keeper waits there for the
+// next text mode set. Above the standard modes it switches: only an EGA or VGA has such modes,
+// and there the BIOS call is harmless in graphics too (their BIOSes leave bit 3 of the
+// attribute controller's mode register clear in every graphics mode).
+inline bool keeper_switches_in(uint8_t mode) {
+  return mode > BIOS_MODE_LAST_STANDARD || !bios_graphics_mode(mode);
 }
-
-// Whether the keeper switches in `mode`. In a graphics mode the CGA's value would force
-// 80-column text onto the display, so the keeper waits there for the next text mode set.
-inline bool keeper_switches_in(uint8_t mode) { return !bios_graphics_mode(mode); }
 
 enum keeper_install : uint8_t {
   KEEPER_INSTALLS,    // CGA, EGA, VGA: switch now and stay resident

@@ -4,6 +4,8 @@
 #include "display/adapter.hpp"
 #include "display/intensity.hpp"
 #include "keeper/decide.hpp"
+#include "platform/console/window.hpp"
+#include "platform/detect/probe.hpp"
 #include "platform/platform.hpp"
 
 static const char USAGE[] =
@@ -21,7 +23,6 @@ static const char NOT_RESIDENT[] = "BRIGHTKP:  Not resident\n";
 static const char NO_ADAPTER[] = "BRIGHTKP:  No graphics adapter detected, gdriver = %d\n";
 static const char NO_MULTIPLEX[] = "BRIGHTKP:  No free multiplex number\n";
 
-const char BLANK = ' ';
 const char TAB = '\t';
 const char SWITCH_SLASH = '/';
 const char SWITCH_DASH = '-';
@@ -77,7 +78,8 @@ static int install(const keeper_presence& presence) {
   }
   keeper_method = intensity_method_for(gdriver);
   keeper_hook(presence.mux);  // first, as the switch calls the handler it saves
-  keeper_reapply();
+  // In a graphics mode nothing is switched now: the hook switches at the next text mode set.
+  if (!display_graphics(detected_probes, gdriver)) keeper_reapply();
   stdout_printf(INSTALLED);
   terminate_resident(keeper_resident_paragraphs());
 }

@@ -12,7 +12,7 @@ SECTIONS
   .resident : {
     KEEP(*(.resident))
     *(.text.keeper_acts .text.keeper_reapply .text.*switch_to_intensity*)
-    *(.text.*cga_text_mode* .text.*cga_mode_control_value*)
+    *(.text.*cga_text_mode* .text.*cga_mode_control_value* .text.*bios_graphics_mode*)
     *(.text.bda_peek .text.bda_poke .text.port_write .text.video_bios)
     *(.rodata.*switch_to_intensity* .data.*switch_to_intensity* .bss.*switch_to_intensity*)
   }

@@ -24,9 +24,18 @@ PC_CONST(uint16_t, BDA_CRT_MODE_SET, 0x65)    /* BIOS copy of the CGA mode contr
 PC_CONST(uint16_t, BDA_SCREEN_LAST_ROW, 0x84) /* EGA/VGA: text rows minus one */
 
 /* BIOS video modes. */
-PC_CONST(uint8_t, BIOS_MODE_CGA_LAST_TEXT, 3) /* modes 0-3: the CGA's 40- and 80-column text */
-PC_CONST(uint8_t, BIOS_MODE_COLOUR_TEXT80, 3) /* 80x25 colour text */
-PC_CONST(uint8_t, BIOS_MODE_MONO_TEXT, 7)     /* 80x25 monochrome text, memory at B000h */
+PC_CONST(uint8_t, BIOS_MODE_CGA_LAST_TEXT, 3)    /* modes 0-3: the CGA's 40- and 80-column text */
+PC_CONST(uint8_t, BIOS_MODE_COLOUR_TEXT80, 3)    /* 80x25 colour text */
+PC_CONST(uint8_t, BIOS_MODE_MONO_TEXT, 7)        /* 80x25 monochrome text, memory at B000h */
+PC_CONST(uint8_t, BIOS_MODE_LAST_STANDARD, 0x13) /* modes above are the card's own (SVGA) */
+
+/* Display memory. */
+PC_CONST(uint16_t, TEXT_MEMORY_BYTES, 0x8000) /* each of B000h-B7FFh and B800h-BFFFh */
+
+/* Control characters of the text the program writes. */
+PC_CONST(char, LINE_FEED, 0x0A)       /* down one row, same column */
+PC_CONST(char, CARRIAGE_RETURN, 0x0D) /* back to the left column */
+PC_CONST(char, BLANK, 0x20)           /* what a cleared cell holds */
 
 /* I/O ports. */
 PC_CONST(uint16_t, MDA_STATUS_PORT, 0x3BA)       /* MDA/Hercules CRT status */
@@ -35,6 +44,10 @@ PC_CONST(uint16_t, CGA_MODE_CONTROL_PORT, 0x3D8) /* CGA mode control register, w
 PC_CONST(uint8_t, CGA_MODE_BLINK, 0x20)          /* ... bit 5: attribute bit 7 blinks */
 PC_CONST(uint16_t, CGA_STATUS_PORT, 0x3DA)       /* CGA status register */
 PC_CONST(uint8_t, CGA_STATUS_RETRACE, 0x01)      /* bit 0: a retrace, nothing is drawn */
+PC_CONST(uint16_t, VGA_GC_INDEX_PORT, 0x3CE)     /* VGA graphics controller index, readable */
+PC_CONST(uint16_t, VGA_GC_DATA_PORT, 0x3CF)      /* ... the register it selects */
+PC_CONST(uint8_t, VGA_GC_MISC, 0x06)             /* ... index: miscellaneous register */
+PC_CONST(uint8_t, VGA_GC_MISC_GRAPHICS, 0x01)    /* ... bit 0: graphics, not text */
 
 /* Interrupts. */
 PC_CONST(uint8_t, VIDEO_INTERRUPT, 0x10)     /* the video BIOS */

@@ -18,9 +18,14 @@ struct video_regs {
 
 // Identifies the display adapter from the hardware without changing the display, and stores its
 // code (see display/adapter.hpp) in *gdriver. *gmode receives a graphics mode number of no
-// defined value. Call it before any console operation: the console takes its window (columns
-// and rows of the text mode in force) and its video memory timing from what it finds.
+// defined value.
 void detect_adapter(int16_t* gdriver, int16_t* gmode);
+
+// Fixes the console's window for the run from the display that detect_adapter found (call that
+// first): the columns and rows of the text mode in force, and its video memory and timing for
+// adapter `gdriver`. Returns false, changing nothing, where the display is in a graphics mode,
+// which has no text screen for the console; the console is then not to be used.
+bool console_open(int16_t gdriver);
 
 // Formatted print to standard output. Knows "%d" (signed decimal); every "\n" goes out
 // as CR LF. On a character device each call is one DOS write at the hardware cursor; on a file
@@ -33,13 +38,18 @@ void stdout_printf(const char* format, ...);
 // Makes `attr` (all eight bits) the attribute of everything the console writes from now on.
 void console_set_attr(uint8_t attr);
 
+// Both operations below first bring a hardware cursor found outside the window into it: right
+// of the right edge, to the next row's left column; below the bottom row, to the bottom row,
+// keeping its column, with the window scrolled up by one row.
+
 // Blanks the cursor's row from the cursor to the window's right edge in the current attribute.
-// The cursor does not move.
+// The cursor does not move, once it is in the window.
 void console_clear_eol();
 
 // Writes `text` at the hardware cursor straight into the text screen in the current attribute:
 // LF moves down, CR to the left column, other bytes are stored; the cursor wraps at the right
-// edge and the window scrolls up at the bottom. The hardware cursor is left behind the text.
+// edge and the window scrolls up at the bottom, the cursor then on the bottom row. The hardware
+// cursor is left behind the text.
 void console_write(const char* text);
 
 // Writes `value` to I/O port `port`.

@@ -1,12 +1,15 @@
-// The program's entry: detect the adapter, show the samples around the intensity switch.
+// The program's entry: detect the adapter, open the console, show the samples around the
+// intensity switch.
 #include "display/adapter.hpp"
 #include "display/intensity.hpp"
 #include "platform/platform.hpp"
 #include "run/samples.hpp"
 
+const int EXIT_NOT_TEXT_MODE = 3;
 const int EXIT_NO_ADAPTER = 8;
 
 static const char NO_ADAPTER[] = "BRIGHTBG:  No graphics adapter detected, gdriver = %d\n";
+static const char NOT_TEXT_MODE[] = "BRIGHTBG:  Requires a text mode\n";
 
 extern "C" int brightbg_main() {
   int16_t gdriver;
@@ -15,6 +18,12 @@ extern "C" int brightbg_main() {
   if (gdriver == ADAPTER_NONE) {
     stdout_printf(NO_ADAPTER, gdriver);
     terminate(EXIT_NO_ADAPTER);
+  }
+  // In a graphics mode the sample lines would land in the picture as pixels, and on a CGA the
+  // switch's text-mode value would put the 80-column text clock under a graphics mode's timing.
+  if (!console_open(gdriver)) {
+    stdout_printf(NOT_TEXT_MODE);
+    terminate(EXIT_NOT_TEXT_MODE);
   }
   show_samples(SAMPLES_NORMAL);
   enable_bright_background(gdriver);

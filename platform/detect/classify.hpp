@@ -22,8 +22,9 @@ const uint8_t DCC_UNKNOWN = 0xFF;
 const uint8_t EGA_MEMORY_64K = 0;  // int 10h AH=12h BL=10h: BL 0..3 is 64 KB..256 KB
 
 // The probe answers, as the hardware gives them, in the order the probes take them; the decision
-// reads their meaning. The assembly probe stores them by the offsets generated from this struct,
-// so that registers go straight into the fields.
+// reads their meaning. The assembly probe stores them in this field order, one STOSB or STOSW
+// after another, and its assembler checks fail the build where the generated offsets of these
+// fields no longer follow each other so.
 struct adapter_probes {
   uint8_t mode;          // BIOS video mode, 0040:0049h
   uint8_t columns;       // text columns, 0040:004Ah

@@ -1,15 +1,13 @@
-// Adapter detection: the target's probe answers, the shared decision, and the console set-up
-// that follows from them.
-#include "display/adapter.hpp"
-#include "platform/console/window.hpp"
+// Adapter detection: the target's probe answers and the shared decision over them.
 #include "platform/detect/classify.hpp"
 #include "platform/detect/probe.hpp"
 #include "platform/platform.hpp"
 
+// A static: addressed directly, which is shorter than through SP.
+adapter_probes detected_probes;
+
 void detect_adapter(int16_t* gdriver, int16_t* gmode) {
-  static adapter_probes probes;  // static: addressed directly, which is shorter than through SP
-  probe_adapter(&probes);
-  *gdriver = classify_adapter(probes);
+  probe_adapter(&detected_probes);
+  *gdriver = classify_adapter(detected_probes);
   *gmode = 0;
-  console_setup(&probes, console_rows(probes), *gdriver == ADAPTER_CGA);
 }

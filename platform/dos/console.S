@@ -7,34 +7,28 @@
 /* A scan line takes 64 us, far less than this many port reads; the bound only keeps a dead
    status port from hanging the program. */
 CGA_RETRACE_POLLS = 0x400
-LINE_FEED = 0x0A
-CARRIAGE_RETURN = 0x0D
-BLANK = 0x20
 
         .section .bss.console, "aw", @nobits
-cols:   .skip   2               /* window columns (the high byte stays 0) */
-rows:   .skip   1               /* window rows */
+last_row:
+        .skip   1               /* the window's bottom row, */
+cols:   .skip   2               /* ... then its columns, whose high byte stays 0 */
 attr:   .skip   1               /* current attribute */
 video_segment:
         .skip   2
 retrace_sync:
         .skip   1               /* a CGA: reach its memory only during retrace */
 
-/* void console_setup(const adapter_probes* probes, unsigned rows, bool cga) */
+/* void console_setup(uint8_t last_row, bool cga), from detected_probes */
         routine console_setup
-        push    %bx
-        xchg    %ax, %bx
-        mov     %dl, rows
-        mov     P_COLUMNS(%bx), %al
-        mov     %al, cols
+        mov     detected_probes + P_COLUMNS, %ah
+        mov     %ax, last_row   /* AL, the last row, and AH, the columns, in one store */
         mov     $COLOUR_TEXT_SEGMENT, %ax
-        cmpb    $BIOS_MODE_MONO_TEXT, P_MODE(%bx)
+        cmpb    $BIOS_MODE_MONO_TEXT, detected_probes + P_MODE
         jne     1f
         mov     $MONO_TEXT_SEGMENT, %ax
-        xor     %cx, %cx        /* a mono screen is not the CGA's, whatever else is there */
+        xor     %dx, %dx        /* a mono screen is not the CGA's, whatever else is there */
 1:      mov     %ax, video_segment
-        mov     %cl, retrace_sync
-        pop     %bx
+        mov     %dl, retrace_sync
         retl
 
 /* void console_set_attr(uint8_t attr) */
@@ -43,19 +37,18 @@ retrace_sync:
         retl
 
 /* The public routines below run with ES at video memory, BX the window's columns (so BH, the
-   display page for the BIOS, is 0) and DH, DL the cursor's row and column. */
+   display page for the BIOS, is 0), DH, DL the cursor's row and column, which console_begin
+   has brought into the window, and DI the offset of the cursor's cell. */
 
 /* void console_clear_eol(void) */
         routine console_clear_eol       /* console_write's section too, so that jumps are short */
         pushal
         push    %es
         call    console_begin
-        call    cell_address
         mov     %bx, %cx
-        sub     %dl, %cl
-        jb      done            /* a cursor right of the window has nothing to clear */
+        sub     %dl, %cl        /* from the cursor to the right edge */
         call    fill_blanks
-        jmp     done
+        jmp     .Lplace_cursor  /* where console_begin brought it */
 
 /* void console_write(const char* text) */
         entry   console_write
@@ -68,42 +61,68 @@ retrace_sync:
         jz      .Lplace_cursor
         cmp     $LINE_FEED, %al
         jne     .Lnot_line_feed
-        inc     %dh
-        jmp     .Lwrap
+        inc     %dh             /* from the window, which has under 255 rows: no wrap to 0 */
+        jmp     .Lsettle
 .Lnot_line_feed:
         cmp     $CARRIAGE_RETURN, %al
         jne     .Lstore
         mov     %bh, %dl        /* the left column */
-        jmp     .Lwrap
+        jmp     .Lsettle
 .Lstore:
         mov     attr, %ah
-        call    cell_address
         call    sync_retrace
         stosw
         sti
-        inc     %dl
-.Lwrap: cmp     %bl, %dl        /* past the right edge: the next row's left column */
-        jb      .Lscroll
-        mov     %bh, %dl
-        inc     %dh
-.Lscroll:
-        cmp     rows, %dh       /* below the bottom row: scroll, stay on the bottom row */
-        jb      1b
-        dec     %dh
-        call    scroll_up
+        inc     %dl             /* from inside the window, whose columns fit 8 bits */
+.Lsettle:
+        call    settle
         jmp     1b
 .Lplace_cursor:
         mov     $VIDEO_SET_CURSOR, %ah  /* BH = 0, the page */
         int     $0x10                   /* some old BIOSes lose BP here: PUSHAL keeps it */
-done:   pop     %es
+        pop     %es
         popal
         retl
+
+/* ES at video memory, BX the columns (BH = 0, the page), and the cursor of page 0 read into DH
+   (row), DL (column), then brought into the window as settle does: a program that parked the
+   cursor below the screen, or a crashed one, can leave it anywhere up to row 255, column 255.
+   Uses AX, CX. */
+console_begin:
+        mov     video_segment, %es
+        mov     cols, %bx
+        mov     $VIDEO_GET_CURSOR, %ah
+        int     $0x10           /* some old BIOSes lose BP here: the callers' PUSHAL keeps it */
+        /* fall through */
+
+/* Brings the cursor in DH, DL back into the window after a byte: past the right edge to the
+   next row's left column; below the bottom row to the bottom row, keeping its column, with the
+   window scrolled up by one. Then points DI at the cursor's cell. Keeps SI; uses AX, CX. */
+settle:
+        cmp     %bl, %dl
+        jb      1f
+        mov     %bh, %dl
+        inc     %dh
+        jz      2f              /* past row 255, which is below any window */
+1:      cmp     last_row, %dh
+        jbe     cell_address
+2:      mov     last_row, %dh
+        call    scroll_up
+        /* fall through */
+
+/* DI = the offset of the cell at row DH, column DL. Keeps AX, DX; uses CX. */
+cell_address:
+        movzbw  %dh, %di
+        imul    %bx, %di
+        movzbw  %dl, %cx
+        add     %cx, %di
+        add     %di, %di
+        ret
 
 /* Moves every row up by one and blanks the bottom row in the current attribute. Keeps DX, SI. */
 scroll_up:
         push    %si
-        mov     rows, %al
-        dec     %ax
+        mov     last_row, %al
         mul     %bl
         xchg    %ax, %cx        /* cells above the bottom row */
         xor     %di, %di
@@ -130,15 +149,6 @@ fill_blanks:
         loop    1b
 2:      ret
 
-/* DI = the offset of the cell at row DH, column DL. Keeps AX, DX; uses CX. */
-cell_address:
-        movzbw  %dh, %di
-        imul    %bx, %di
-        movzbw  %dl, %cx
-        add     %cx, %di
-        add     %di, %di
-        ret
-
 /* An IBM CGA shows snow where the CPU reaches its memory while a line is drawn. On a CGA this
    waits for the start of a horizontal retrace and returns with interrupts off, so that the
    access which follows falls inside it; the caller then runs STI. Keeps AX, CX, DX. */
@@ -162,14 +172,5 @@ sync_retrace:
         pop     %cx
         pop     %ax
 3:      ret
-
-/* ES at video memory, BX the columns (BH = 0, the page), and the cursor of page 0 read into DH
-   (row), DL (column). Uses CX. */
-console_begin:
-        mov     video_segment, %es
-        mov     cols, %bx
-        mov     $VIDEO_GET_CURSOR, %ah
-        int     $0x10           /* some old BIOSes lose BP here: the callers' PUSHAL keeps it */
-        ret
 
         .section .note.GNU-stack, "", @progbits

@@ -9,7 +9,23 @@ HERCULES_VSYNC_POLLS = 0x8000
 MEMORY_PROBE_PATTERN = 0xA55A
 
 /* void probe_adapter(adapter_probes* probes): the answers are stored in field order, so each
-   store is one STOSB or STOSW (ES = DS in a .COM). */
+   store is one STOSB or STOSW (ES = DS in a .COM). The struct's generated offsets must follow
+   that order: */
+.if P_MODE != 0 || P_COLUMNS != P_MODE + 1 || P_LAST_ROW != P_COLUMNS + 1
+.error "probe_adapter stores the mode, the columns and the last row first, in that order"
+.endif
+.if P_DCC_FUNCTION != P_LAST_ROW + 1 || P_DCC != P_DCC_FUNCTION + 1
+.error "probe_adapter stores AL and BL of the display combination in one STOSW"
+.endif
+.if P_EGA_MEMORY != P_DCC + 1 || P_EGA_MONO != P_EGA_MEMORY + 1 || P_EGA_SWITCHES != P_EGA_MONO + 1
+.error "probe_adapter stores BL, BH and CL of the EGA information next"
+.endif
+.if P_PC3270 != P_EGA_SWITCHES + 1 || P_HERCULES != P_PC3270 + 2 || P_COLOUR_MEMORY != P_HERCULES + 1
+.error "probe_adapter stores the 3270 word, then the two mode 7 answers"
+.endif
+.if BDA_SCREEN_COLUMNS != BDA_VIDEO_MODE + 1
+.error "probe_adapter reads the mode and the columns in one word"
+.endif
         routine probe_adapter
         pushal                  /* BP too: some old BIOSes lose it across int 10h */
         xchg    %ax, %di
@@ -64,12 +80,32 @@ MEMORY_PROBE_PATTERN = 0xA55A
         mov     $MEMORY_PROBE_PATTERN, %ax
         xchg    %ax, %fs:0              /* the pattern in, the word that was there out */
         mov     P_MODE - P_COLOUR_MEMORY(%di), %cl
-        cmpw    $MEMORY_PROBE_PATTERN, %fs:0
-        mov     %ax, %fs:0              /* put back; MOV leaves the flags */
+        xchg    %ax, %fs:0              /* that word back, and what the memory kept out */
+        cmp     $MEMORY_PROBE_PATTERN, %ax
         sete    %al
         stosb                           /* P_COLOUR_MEMORY */
 
 2:      popal
         retl
+
+/* uint8_t probe_graphics_controller(void): a VGA's graphics controller miscellaneous register.
+   The controller's index register is read first and put back, so that whatever was about to
+   use it finds it as it left it. */
+        routine probe_graphics_controller
+        mov     $VGA_GC_INDEX_PORT, %dx
+        in      %dx, %al
+        xchg    %ax, %cx                /* CL: the index as found */
+        mov     $VGA_GC_MISC, %al
+        out     %al, %dx
+        inc     %dx                     /* VGA_GC_DATA_PORT */
+        in      %dx, %al
+        dec     %dx
+        xchg    %ax, %cx                /* CL: the register; AL: the index again */
+        out     %al, %dx
+        xchg    %ax, %cx
+        retl
+.if VGA_GC_DATA_PORT != VGA_GC_INDEX_PORT + 1
+.error "probe_graphics_controller steps from the index port to the data port with INC"
+.endif
 
         .section .note.GNU-stack, "", @progbits

@@ -7,8 +7,6 @@
    file is written in pieces of this size. */
 STDOUT_BUFFER_SIZE = 128
 DECIMAL_BASE = 10
-LINE_FEED = 0x0A
-CARRIAGE_RETURN = 0x0D
 .if IOCTL_IS_DEVICE != 0x80
 .error "the device test reads IOCTL_IS_DEVICE as the sign bit of DL"
 .endif

@@ -1,4 +1,5 @@
 // The simulated PC's state: power-on set-up from a start state, and one run of the program.
+#include "platform/console/window.hpp"
 #include "platform/sim/sim_internal.hpp"
 #include "platform/sim/sim_pc.hpp"
 
@@ -26,6 +27,7 @@ sim_pc& sim_power_on(const sim_setup& setup) {
   machine = sim_pc{};
   machine.setup = setup;
   machine.cols = setup.mode < sizeof BIOS_COLUMNS ? BIOS_COLUMNS[setup.mode] : 80;
+  if (setup.cols) machine.cols = setup.cols;
   machine.rows = setup.rows;
   machine.cells.resize(machine.cols * machine.rows);
   for (uint16_t i = 0; i < machine.cells.size(); ++i) machine.cells[i] = sim_prefill(i);
@@ -36,6 +38,9 @@ sim_pc& sim_power_on(const sim_setup& setup) {
   if (ega_class(setup.adapter)) machine.bda[BDA_SCREEN_LAST_ROW] = setup.rows - 1;
   machine.bda[BDA_CURSOR_PAGE0] = setup.col;
   machine.bda[BDA_CURSOR_PAGE0 + 1] = setup.row;
+  bool graphics =
+      setup.mode <= BIOS_MODE_LAST_STANDARD ? bios_graphics_mode(setup.mode) : setup.svga_graphics;
+  machine.gc_misc = graphics ? VGA_GC_MISC_GRAPHICS : 0;
   return machine;
 }
 

@@ -1,4 +1,6 @@
 // Adapter detection on the simulated PC: the probe answers each kind of adapter gives.
+#include <stdexcept>
+
 #include "platform/detect/classify.hpp"
 #include "platform/detect/probe.hpp"
 #include "platform/pc.h"
@@ -58,4 +60,13 @@ void probe_adapter(adapter_probes* probes) {
   } else if (m.setup.second_cga) {
     p.colour_memory = true;
   }
+}
+
+// The graphics controller's index register is readable on a VGA only; anywhere else a probe of it
+// would change a register that cannot be put back, so a call there is the program's fault.
+uint8_t probe_graphics_controller() {
+  sim_pc& m = sim_machine();
+  if (m.setup.adapter != sim_adapter::vga)
+    throw std::logic_error("the graphics controller is probed on an adapter other than a VGA");
+  return m.gc_misc;
 }

@@ -25,12 +25,15 @@ enum class sim_adapter : uint8_t {
 struct sim_setup {
   sim_adapter adapter = sim_adapter::vga;
   uint8_t mode = 3;   // BIOS video mode at start
-  uint8_t rows = 25;  // text rows on the screen (43 or 50 on an EGA or VGA in mode 3)
-  uint8_t row = 0;    // hardware cursor at start
+  uint8_t rows = 25;  // text rows on the screen (43, 50 or 60 on an EGA or VGA)
+  uint8_t row = 0;    // hardware cursor at start, anywhere the BIOS data can say
   uint8_t col = 0;
-  bool stdout_device = true;  // standard output is the console, not a file
-  bool stdout_null = false;   // ... the character device is NUL, which shows nothing
-  bool second_cga = false;    // a CGA beside a monochrome adapter
+  uint8_t cols = 0;            // text columns, where a mode above 7 has other than 80
+  bool svga_graphics = false;  // a mode above 13h that a VGA's graphics controller shows as
+                               // graphics (modes up to 13h: as their number says)
+  bool stdout_device = true;   // standard output is the console, not a file
+  bool stdout_null = false;    // ... the character device is NUL, which shows nothing
+  bool second_cga = false;     // a CGA beside a monochrome adapter
 };
 
 struct sim_port_write {
@@ -47,7 +50,8 @@ struct sim_pc {
   uint8_t bda[256] = {};         // BIOS data area, segment 0040h
   uint8_t cga_mode_control = 0;  // last value written to 3D8h (the register is write-only)
   bool cga_written = false;
-  bool blink = true;  // attribute bit 7 blinks on the screen the samples go to
+  bool blink = true;    // attribute bit 7 blinks on the screen the samples go to
+  uint8_t gc_misc = 0;  // VGA graphics controller's miscellaneous register
   std::vector<sim_port_write> port_writes;
   std::vector<video_regs> bios_calls;  // video_bios calls, as the registers went in
   std::string stdout_bytes;            // every byte DOS received on handle 1

@@ -19,9 +19,9 @@ static void console_output(char c) {
   sim_pc& m = sim_machine();
   unsigned row = m.cursor_row();
   unsigned col = m.cursor_col();
-  if (c == '\r') {
+  if (c == CARRIAGE_RETURN) {
     col = 0;
-  } else if (c == '\n') {
+  } else if (c == LINE_FEED) {
     ++row;
   } else {
     uint16_t& cell = m.cells.at(row * m.cols + col);
@@ -33,7 +33,7 @@ static void console_output(char c) {
   }
   if (row == m.rows) {
     m.cells.erase(m.cells.begin(), m.cells.begin() + m.cols);
-    m.cells.resize(m.cols * m.rows, TELETYPE_SCROLL_FILL << 8 | ' ');
+    m.cells.resize(m.cols * m.rows, TELETYPE_SCROLL_FILL << 8 | BLANK);
     --row;
   }
   sim_place_cursor(row, col);
@@ -79,7 +79,7 @@ void stdout_printf(const char* format, ...) {
       ++format;
       continue;
     }
-    if (c == '\n') put('\r');
+    if (c == LINE_FEED) put(CARRIAGE_RETURN);
     put(c);
   }
   va_end(args);

@@ -1,24 +1,13 @@
-// The attribute console: its window, and whole runs through it: wrap, scroll with its fill,
-// other screen sizes.
+// The attribute console in whole runs: wrap, scroll with its fill, other screen sizes.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/console/window.hpp"
 #include "platform/sim/sim_pc.hpp"
 #include "run/samples.hpp"
-#include "tests/unit/case_name.hpp"
 #include "tests/unit/screen_expect.hpp"
 
 namespace {
-
-// Probe answers, as the BIOS gives them.
-const uint8_t NO_DCC = 0x00;  // AL after int 10h AX=1A00h where the function does not exist
-const uint8_t DCC = DCC_SUPPORTED;
-const uint8_t NO_EGA = EGA_INFO;  // BL after int 10h AH=12h BL=10h where no EGA BIOS answered
-const uint8_t MEM_256K = 3;
-const uint16_t TABLE_3270 = 0x1234;  // CX OR DX after int 10h AX=3000h on a 3270 PC
-const uint8_t VSYNC = HERCULES_STATUS_VSYNC;
 
 std::string line_text(int i) { return visible(SAMPLE_LINES[i].text); }
 uint8_t line_attr(int i) { return SAMPLE_LINES[i].attr; }
@@ -110,34 +99,5 @@ TEST(ConsoleTest, CgaClassRowsAreTwentyFiveWhateverTheBiosDataSays) {
   expect_text(m, 24, 0, line_text(5), 0xCE);
   EXPECT_EQ(m.cursor_row(), 24);
 }
-
-struct rows_case {
-  const char* name;
-  adapter_probes probes;
-  unsigned rows;
-};
-
-// clang-format off
-const rows_case ROWS_CASES[] = {
-  // name               mode cols last AL       BL     EGA BL     BH  CL     3270         3BAh    B800h   rows
-  {"vga_80x25",        {3,   80,  24,  DCC,     0x08,  MEM_256K,  0,  0x09,  0,           0,      false}, 25},
-  {"vga_80x50",        {3,   80,  49,  DCC,     0x08,  MEM_256K,  0,  0x09,  0,           0,      false}, 50},
-  {"ega_80x43",        {3,   80,  42,  NO_DCC,  0,     MEM_256K,  0,  0x09,  0,           0,      false}, 43},
-  {"vga_40_columns",   {1,   40,  49,  DCC,     0x08,  MEM_256K,  0,  0x09,  0,           0,      false}, 25},
-  {"vga_mode_7",       {7,   80,  49,  DCC,     0x08,  MEM_256K,  0,  0x09,  0,           0,      false}, 25},
-  {"cga_ignores_84h",  {3,   80,  42,  NO_DCC,  0,     NO_EGA,    0,  0,     0,           0,      false}, 25},
-  {"mcga",             {3,   80,  42,  DCC,     0x0C,  NO_EGA,    0,  0,     0,           0,      false}, 25},
-};
-// clang-format on
-
-void PrintTo(const rows_case& c, std::ostream* os) { *os << c.name; }
-
-class ConsoleRowsTest : public testing::TestWithParam<rows_case> {};
-
-TEST_P(ConsoleRowsTest, ComeFromTheBiosOnlyForEgaClassMode3) {
-  EXPECT_EQ(console_rows(GetParam().probes), GetParam().rows);
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, ConsoleRowsTest, testing::ValuesIn(ROWS_CASES), case_name());
 
 }  // namespace

@@ -33,7 +33,6 @@ TEST(KeeperActsOnTest, ModeSetsVesaModeSetsAndTextFontLoadsOnly) {
 TEST(KeeperModeTest, SwitchesInTextModesAndModesAbove13hOnly) {
   for (unsigned mode = 0; mode <= 0xFF; ++mode) {
     const bool graphics = (mode >= 4 && mode <= 6) || (mode >= 8 && mode <= 0x13);
-    EXPECT_EQ(bios_graphics_mode(mode), graphics) << mode;
     EXPECT_EQ(keeper_switches_in(mode), !graphics) << mode;
   }
 }

@@ -142,7 +142,6 @@ TEST(RunTest, CgaWritesTheModesOwnValueAndKeepsTheBiosCopyInStep) {
       {2, 0x0D, 0x0D},  // 80-column text, colour burst off
       {1, 0x08, 0x08},  // 40-column text: the 80-column clock bit stays clear
       {0, 0x0C, 0x0C},  // 40-column text, colour burst off
-      {4, 0x09, 0x2A},  // graphics: the fixed text value, and the copy left alone
   };
   for (const auto& c : cases) {
     sim_pc& m = sim_power_on({sim_adapter::cga, c.mode});
