@@ -8,8 +8,8 @@ MAKEFLAGS += --no-print-directory
 # Size limits, set from the measure: a regression shows here long before BRIGHTBG.COM outgrows
 # one 2 KB allocation unit, or the keeper's resident part its paragraphs.
 BRIGHTBG_LIMIT := 1640
-BRIGHTKP_LIMIT := 2800
-BRIGHTKP_RESIDENT_LIMIT := 70
+BRIGHTKP_LIMIT := 2600
+BRIGHTKP_RESIDENT_LIMIT := 56
 
 .PHONY: all host dos test demo screenshots package floppy deps clean
 

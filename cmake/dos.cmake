@@ -96,8 +96,10 @@ dos_com(kpnohook.elf ${CMAKE_BINARY_DIR}/kpnohook.com ${KEEPER_SOURCES})
 unset(COM_LINKER_SCRIPT)
 target_compile_definitions(kpnohook.elf PRIVATE KEEPER_NEVER_ACTS
   PROGRAM_NAME="BRIGHTKP" PROGRAM_ENTRY=brightkp_main VIDEO_BIOS_VECTOR=keeper_int10_previous)
-# Kept in the ELF, so that the check of the resident part sees every reference it makes.
-target_link_options(brightkp.elf PRIVATE -Wl,--emit-relocs)
+# Kept in the ELF, so that the check of the resident part sees every reference it makes. The
+# resident part runs over the entry jump that starts the image (keeper/keeper.ld).
+target_link_options(brightkp.elf PRIVATE -Wl,--emit-relocs -Wl,--no-check-sections)
+target_link_options(kpnohook.elf PRIVATE -Wl,--no-check-sections)
 add_custom_command(TARGET brightkp.elf POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:brightkp.elf>.map ${COM_DIR}/BRIGHTKP.map
   COMMAND objdump -D -b binary -mi386 -Mi8086 --adjust-vma=0x100 ${COM_DIR}/BRIGHTKP.COM

@@ -31,10 +31,9 @@ SIGNATURE_BYTES = 16            /* manufacturer and product */
 2:      inc     %bh
         jnz     1b
         jmp     5f
-3:      push    %ds                     /* DX:DI: the answering program's signature */
-        pop     %es
-        mov     %dx, %es
-        mov     $keeper_signature, %si
+3:      mov     %dx, %es                /* DX:DI: the answering program's signature */
+        mov     $keeper_signature, %si  /* this image's, where it was loaded */
+        add     $__resident_shift, %si
         mov     $SIGNATURE_BYTES, %cx
         repe cmpsb
         jne     2b
@@ -90,12 +89,21 @@ SIGNATURE_BYTES = 16            /* manufacturer and product */
         pop     %ds
         retl
 
-/* void keeper_hook(uint8_t mux): records the previous handlers, points both vectors at the
-   hooks, and frees the environment block, whose segment in the PSP then reads 0. */
+/* void keeper_hook(uint8_t mux, uint8_t method): copies the resident part to where it runs (see
+   keeper.ld), records the multiplex number, the switch method and the previous handlers there,
+   points both vectors at the hooks, and frees the environment block, whose segment in the PSP
+   then reads 0. */
         routine keeper_hook
         push    %es
         push    %ebx
+        push    %esi
+        push    %edi
+        mov     $__resident_load, %si
+        mov     $keeper_int10, %di      /* the resident part's first byte */
+        mov     $__resident_size, %cx
+        rep movsb                       /* downwards onto itself: DI stays below SI */
         mov     %al, keeper_mux
+        mov     %dl, keeper_method
         mov     %cs, keeper_stack_segment
         mov     $(DOS_GET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
         int     $0x21
@@ -116,6 +124,8 @@ SIGNATURE_BYTES = 16            /* manufacturer and product */
         mov     %bx, %es
         mov     $DOS_FREE, %ah
         int     $0x21
+        pop     %edi
+        pop     %esi
         pop     %ebx
         pop     %es
         retl

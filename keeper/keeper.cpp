@@ -76,8 +76,8 @@ static int install(const keeper_presence& presence) {
     stdout_printf(NO_MULTIPLEX);
     return EXIT_NO_MULTIPLEX;
   }
-  keeper_method = intensity_method_for(gdriver);
-  keeper_hook(presence.mux);  // first, as the switch calls the handler it saves
+  keeper_hook(presence.mux, intensity_method_for(gdriver));  // first: the switch calls the
+                                                             // handler it saves
   // In a graphics mode nothing is switched now: the hook switches at the next text mode set.
   if (!display_graphics(detected_probes, gdriver)) keeper_reapply();
   stdout_printf(INSTALLED);

@@ -40,11 +40,13 @@ bool keeper_hooks_intact(uint16_t segment);
 // Puts back the vectors the copy in `segment` took over and frees its memory.
 void keeper_unhook(uint16_t segment);
 
-// The switch method the resident hook uses, set before it is installed.
+// The switch method the resident hook uses (an intensity_method).
 extern uint8_t keeper_method;
 
-// Hooks int 10h and int 2Dh, answering on multiplex number `mux`, and frees the environment.
-void keeper_hook(uint8_t mux);
+// Puts the resident part in place with its multiplex number `mux` and switch method `method`,
+// hooks int 10h and int 2Dh, and frees the environment. The resident part's variables are
+// written from here on only.
+void keeper_hook(uint8_t mux, uint8_t method);
 
 // The command tail: its length byte, then the text.
 const uint8_t* command_tail();

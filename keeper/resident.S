@@ -64,7 +64,9 @@ int10_act:
         mov     %ss, %cs:caller_ss
         lssl    %cs:keeper_stack, %esp
         movb    $1, %cs:keeper_busy
-        pushal
+        pushl   %eax                    /* what the compiled code may change; it keeps the */
+        pushl   %ecx                    /* other registers (platform/dos/abi.inc) */
+        pushl   %edx
         push    %ds
         push    %es
         push    %fs
@@ -79,7 +81,9 @@ int10_act:
         pop     %fs
         pop     %es
         pop     %ds
-        popal
+        popl    %edx
+        popl    %ecx
+        popl    %eax
         lssl    %cs:caller_esp, %esp
         movb    $0, %cs:keeper_busy     /* MOV leaves the flags */
         popf
@@ -115,7 +119,7 @@ keeper_signature:
 .if . - keeper_signature != 2 * SIGNATURE_TEXT
 .error "the signature's two names are 8 bytes each"
 .endif
-        .asciz  "Bright backgrounds after every video mode set"
+        .asciz  "Bright backgrounds"
 /* The interrupts it hooks, each with its handler, the multiplex interrupt last. */
 keeper_hooked:
         .byte   VIDEO_INTERRUPT

@@ -40,7 +40,8 @@ void keeper_unhook(uint16_t) {
   dos.mux_taken[dos.mux] = false;
 }
 
-void keeper_hook(uint8_t mux) {
+void keeper_hook(uint8_t mux, uint8_t method) {
+  keeper_method = method;
   dos.resident = true;
   dos.mux = mux;
   dos.mux_taken[mux] = true;

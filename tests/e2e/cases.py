@@ -94,6 +94,8 @@ class Keeper:
                  the environment freed; the second install refused
       uninstall  /U refused under another hook; /U putting back the vectors, the MCB chain and
                  the free memory exactly
+      stack      what the hook adds to an int 10h call's depth on the caller's stack, and how
+                 much of its own stack the steps used
       stdout     the keeper's messages, in order
       pixels     the six lines' colours, bit 7 as a bright background, after the mode sets"""
     name: str
@@ -184,10 +186,13 @@ CASES = [
     Direct("control_noswitch_cga", "cga", 0, b"", picture=True, program="noswitch",
            control=must_fail("pixels")),
     # The resident keeper, and its control with the hook installed but idle.
-    Keeper("keeper_vga", "vgaonly"),
-    Keeper("keeper_cga", "cga"),
-    Keeper("control_keeper_idle_vga", "vgaonly", program="kpnohook",
+    Keeper("keeper_vga", "vgaonly", on=BOTH),
+    Keeper("keeper_cga", "cga", on=BOTH),
+    Keeper("keeper_ega", "ega", on=(DOSBOXX,)),
+    Keeper("control_keeper_idle_vga", "vgaonly", on=BOTH, program="kpnohook",
            control=must_fail("keeper", "pixels")),
-    Keeper("control_keeper_idle_cga", "cga", program="kpnohook",
+    Keeper("control_keeper_idle_cga", "cga", on=BOTH, program="kpnohook",
+           control=must_fail("keeper", "pixels")),
+    Keeper("control_keeper_idle_ega", "ega", on=(DOSBOXX,), program="kpnohook",
            control=must_fail("keeper", "pixels")),
 ]

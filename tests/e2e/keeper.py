@@ -38,13 +38,31 @@ def message(name):
     return text.replace("\n", "\r\n").encode("ascii")
 
 
-def resident_paragraphs(link_map):
+def map_symbol(link_map, name):
+    """A symbol's value in a link map, whether the map lists it as "VALUE NAME" or as an
+    assignment "VALUE NAME = ..." of the linker script."""
     with open(link_map) as f:
         for line in f:
             fields = line.split()
-            if len(fields) >= 2 and fields[1] == "__resident_paragraphs":
+            if len(fields) >= 2 and fields[1] == name:
                 return int(fields[0], 16)
-    raise RuntimeError("no __resident_paragraphs in %s" % link_map)
+    raise RuntimeError("no %s in %s" % (name, link_map))
+
+
+def resident_paragraphs(link_map):
+    return map_symbol(link_map, "__resident_paragraphs")
+
+
+def checker_command(link_map, hold):
+    """KEEPCHK.COM's command line: hold, and where the keeper's own stack is."""
+    return "KEEPCHK.COM %d %d %d" % (int(hold), map_symbol(link_map, "keeper_stack_top"),
+                                     map_symbol(link_map, "KEEPER_STACK_SIZE"))
+
+
+# The most the hook may add to an int 10h call's depth on the caller's stack: its decision,
+# 12 bytes of saved registers, a 4-byte return address and the 4 bytes the compiled decision
+# saves, above the call's own return frame; the chained call's frame (6) lies within that.
+HOOK_DEPTH_LIMIT = 20
 
 
 def parse(text):
@@ -68,6 +86,11 @@ def parse(text):
             v = dict(zip(f[3::2], f[4::2]))
             r["steps"].append({"ax": int(f[1], 16), "bx": int(f[2], 16),
                                **{k: int(v[k], 16) for k in ("mode", "ac", "crt")}})
+        elif f[0] == "depth":
+            v = dict(zip(f[2::2], f[3::2]))
+            r.setdefault("depth", {})[int(f[1], 16)] = {k: int(x) for k, x in v.items()}
+        elif f[0] == "ownstack":
+            r["ownstack"] = int(f[1])
         elif f[0] == "repeat":
             v = dict(zip(f[1::2], f[2::2]))
             r["repeat"] = {k: int(x) for k, x in v.items()}
@@ -113,6 +136,23 @@ def check_steps(case, emu, waived):
         if rep.get(key, 1):
             fails.append("%d mode sets in a row: %s %s" % (rep.get("count", 0), rep.get(key),
                                                            what))
+    return fails
+
+
+def check_stack(case, emu, link_map):
+    """The hook's stack ("stack"): on the caller's, no more than HOOK_DEPTH_LIMIT bytes above
+    what the BIOS needs; its own used, and with room left."""
+    fails = []
+    for ax, d in sorted(emu.get("depth", {}).items()):
+        if d["installed"] > d["before"] + HOOK_DEPTH_LIMIT:
+            fails.append("int 10h AX=%04Xh reaches %d bytes into the caller's stack under the "
+                         "hook, %d without it: more than %d added" % (
+                             ax, d["installed"], d["before"], HOOK_DEPTH_LIMIT))
+    if "depth" not in emu:
+        fails.append("no stack depth reported")
+    size = map_symbol(link_map, "KEEPER_STACK_SIZE")
+    if emu.get("ownstack", size) >= size:
+        fails.append("the hook's own stack used %s of its %d bytes" % (emu.get("ownstack"), size))
     return fails
 
 

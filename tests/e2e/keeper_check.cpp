@@ -2,8 +2,10 @@
 // it, installs it again, has /U refused and then done, and writes to REPORT.TXT what the
 // adapter, the vectors, the BIOS data area and DOS's memory looked like at each step.
 //
-// Command line (decimal numbers): hold
-//   hold  1: stay after the report, showing the screen until the process is killed
+// Command line (decimal numbers): hold stack_top stack_size
+//   hold        1: stay after the report, showing the screen until the process is killed
+//   stack_top   where the keeper's own stack starts, in its segment (keeper_stack_top) ...
+//   stack_size  ... and its bytes, from the keeper's link map
 #include <stdint.h>
 
 #include "tests/e2e/dos_test.hpp"
@@ -11,9 +13,17 @@
 extern "C" {
 // tests/e2e/keeper_check_start.S
 uint16_t exec_keeper(const uint8_t* tail);
+uint16_t int10_depth(uint16_t ax);
 void later_hook_install();
 void later_hook_remove();
 [[noreturn]] void check_main();
+}
+
+static void poke_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+  asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%k1)"
+               :
+               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
+               : "memory");
 }
 
 static uint8_t peek_byte(uint16_t segment, uint16_t offset) {
@@ -42,6 +52,47 @@ const uint16_t MCB_CHAIN_LIMIT = 64;  // blocks reported; a longer chain is a br
 
 const uint16_t PSP_TAIL_LENGTH = 0x80;
 const uint16_t PSP_TAIL = 0x81;
+enum arg : uint8_t { ARG_HOLD, ARG_STACK_TOP, ARG_STACK_SIZE, ARG_COUNT };
+static uint16_t args[ARG_COUNT];
+
+static void parse_args() {
+  const char* p = reinterpret_cast<const char*>(PSP_TAIL);
+  const char* end = p + *reinterpret_cast<const uint8_t*>(PSP_TAIL_LENGTH);
+  for (uint8_t n = 0; n < ARG_COUNT; ++n) {
+    while (p < end && (*p < '0' || *p > '9')) ++p;
+    uint16_t v = 0;
+    while (p < end && *p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
+    args[n] = v;
+  }
+}
+
+// The keeper's own stack: filled with a pattern after the install, so that the report can say
+// how deep the steps reached into it.
+const uint8_t OWN_STACK_PATTERN = 0x5A;
+
+static void fill_own_stack(uint16_t segment) {
+  for (uint16_t i = args[ARG_STACK_TOP] - args[ARG_STACK_SIZE]; i < args[ARG_STACK_TOP]; ++i)
+    poke_byte(segment, i, OWN_STACK_PATTERN);
+}
+
+static uint16_t own_stack_used(uint16_t segment) {
+  uint16_t i = args[ARG_STACK_TOP] - args[ARG_STACK_SIZE];
+  while (i < args[ARG_STACK_TOP] && peek_byte(segment, i) == OWN_STACK_PATTERN) ++i;
+  return args[ARG_STACK_TOP] - i;
+}
+
+// The least of a few measures of an int 10h call's depth on this stack: a timer interrupt
+// during one of them adds its own.
+const uint8_t DEPTH_TRIES = 4;
+
+static uint16_t call_depth(uint16_t ax) {
+  uint16_t least = UINT16_MAX;
+  for (uint8_t i = 0; i < DEPTH_TRIES; ++i) {
+    const uint16_t d = int10_depth(ax);
+    if (d < least) least = d;
+  }
+  return least;
+}
 const uint8_t REPEATS = 50;      // mode sets in a row
 const uint16_t IVT_SEGMENT = 0;  // the interrupt vector table
 const uint16_t IVT_BYTES = 1024;
@@ -307,18 +358,28 @@ static memory_record memory_before, memory_installed, memory_after;
 static step_record steps[STEP_COUNT];
 
 void check_main() {
-  const bool hold = *reinterpret_cast<const uint8_t*>(PSP_TAIL_LENGTH) &&
-                    *reinterpret_cast<const char*>(PSP_TAIL + 1) == '1';
+  parse_args();
+  const bool hold = args[ARG_HOLD];
   dos(DOS_RESIZE << 8, CHECK_PARAGRAPHS);
   const machine m = probe_machine();
   ega_bios = static_cast<uint8_t>(m.ega.bx) != EGA_INFO;
   int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
+
+  // An int 10h call's depth on the caller's stack, a mode set and a call that is none.
+  const uint16_t DEPTH_CALLS[] = {VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80,
+                                  VIDEO_GET_CURSOR << 8};
+  const uint8_t DEPTH_COUNT = sizeof DEPTH_CALLS / sizeof DEPTH_CALLS[0];
+  uint16_t depth_before[DEPTH_COUNT], depth_installed[DEPTH_COUNT];
+  for (uint8_t i = 0; i < DEPTH_COUNT; ++i) depth_before[i] = call_depth(DEPTH_CALLS[i]);
 
   const vectors_record before = take_vectors();
   take_memory(memory_before);
   const exec_record install = run_keeper(INSTALL_TAIL);
   const vectors_record installed = take_vectors();
   take_memory(memory_installed);
+  const uint16_t keeper_segment = installed.int10 >> 16;
+  fill_own_stack(keeper_segment);
+  for (uint8_t i = 0; i < DEPTH_COUNT; ++i) depth_installed[i] = call_depth(DEPTH_CALLS[i]);
 
   for (uint8_t i = 0; i < STEP_COUNT; ++i) steps[i] = step(STEPS[i][0], STEPS[i][1]);
 
@@ -334,6 +395,7 @@ void check_main() {
   const step_record repeated = step(VIDEO_GET_CURSOR << 8);
   write_samples(bda(BDA_SCREEN_COLUMNS));
 
+  const uint16_t own_stack = own_stack_used(keeper_segment);
   const exec_record again = run_keeper(INSTALL_TAIL);
   later_hook_install();
   const exec_record refused = run_keeper(UNINSTALL_TAIL);
@@ -358,6 +420,14 @@ void check_main() {
   put_pair("memory", !same_memory(memory_repeat_before, memory_repeat_after), DECIMAL);
   put('\n');
   put_step(repeated);
+  for (uint8_t i = 0; i < DEPTH_COUNT; ++i) {
+    put_text("depth ");
+    put_hex(DEPTH_CALLS[i], WORD_DIGITS);
+    put_pair("before", depth_before[i], DECIMAL);
+    put_pair("installed", depth_installed[i], DECIMAL);
+    put('\n');
+  }
+  put_field("ownstack", own_stack, DECIMAL);
   put_exec("again", again);
   put_exec("refused", refused);
   put_vectors("refused", after_refusal);

@@ -81,6 +81,40 @@ exec_keeper:
         popl    %ebx
         retl
 
+/* uint16_t int10_depth(uint16_t ax): how many bytes below SP an int 10h call with this AX
+   wrote, its own return frame included, found by filling DEPTH_PROBE bytes there with a
+   pattern first. Nothing is pushed between the fill and the call. */
+DEPTH_PROBE = 1024
+DEPTH_PATTERN = 0xA5
+        .globl  int10_depth
+int10_depth:
+        pushal
+        push    %es
+        push    %ss
+        pop     %es
+        xchg    %ax, %si                /* AX for the call */
+        mov     %sp, %di
+        sub     $DEPTH_PROBE, %di
+        mov     %di, %cs:depth_bottom
+        mov     $DEPTH_PROBE, %cx
+        mov     $DEPTH_PATTERN, %al
+        rep stosb                       /* up to SP */
+        mov     %si, %ax
+        xor     %bx, %bx
+        int     $VIDEO_INTERRUPT
+        push    %ss
+        pop     %es
+        mov     %cs:depth_bottom, %di
+        mov     $DEPTH_PROBE, %cx
+        mov     $DEPTH_PATTERN, %al
+        repe scasb                      /* past the first byte the call changed */
+        inc     %cx                     /* the bytes from that one up to SP */
+        mov     %cx, %cs:depth_found
+        pop     %es
+        popal
+        movzwl  %cs:depth_found, %eax
+        retl
+
         .data
 keeper_path:
         .asciz  "BRIGHTKP.COM"
@@ -98,6 +132,10 @@ exec_fcb2_segment:
         .word   0
 
         .bss
+depth_bottom:
+        .skip   2
+depth_found:
+        .skip   2
 later_previous:
         .skip   4
 saved_ss:

@@ -73,7 +73,9 @@ def judge(case, driver, outcome):
             fails.append(("machine", "%s did not run machine=%s" % (driver.NAME, case.machine)))
         else:
             fails += [("keeper", t) for t in keeper.check_steps(case, emu, waived)]
-        fails += [("install", t) for t in keeper.check_install(case, emu, paths.KEEPER_MAPS[case.program])]
+        link_map = paths.KEEPER_MAPS[case.program]
+        fails += [("install", t) for t in keeper.check_install(case, emu, link_map)]
+        fails += [("stack", t) for t in keeper.check_stack(case, emu, link_map)]
         fails += [("uninstall", t) for t in keeper.check_uninstall(case, emu)]
         fails += [("stdout", t) for t in keeper.check_stdout(outcome.stdout)]
     else:
@@ -127,6 +129,10 @@ def summary(case, emu, outcome):
                   if b["name"] == "BRIGHTKP"]
         if blocks:
             parts.append("resident %d paragraphs" % blocks[0]["size"])
+        for ax, d in sorted((emu or {}).get("depth", {}).items()):
+            parts.append("AX=%04X depth %d/%d bytes" % (ax, d["before"], d["installed"]))
+        if emu and "ownstack" in emu:
+            parts.append("own stack %d bytes" % emu["ownstack"])
     elif case.kind == "direct":
         parts = [case.machine, "cpu=%s" % (case.cpu or "auto"), case.program,
                  "stdout=%s" % case.out]

@@ -6,7 +6,7 @@ import os
 import sys
 
 import pc
-from emulators import Job, Limit
+from emulators import BOOT_DISK_HAS_NO_DOS, Job, Limit
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "bootdisk"))
@@ -34,7 +34,7 @@ LIMITS = [
           "it alone: it is not compared with the simulated PC",
           lambda c: True, waives=frozenset({"crtmode"})),
 ]
-NOT_EMULATED = []
+NOT_EMULATED = [BOOT_DISK_HAS_NO_DOS]
 
 
 def can_run(case):

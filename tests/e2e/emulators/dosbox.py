@@ -207,7 +207,8 @@ def run(job: Job):
         if case.kind == "keeper":
             shutil.copy(job.program, os.path.join(folder, keeper.KEEPER_NAME))
             shutil.copy(keeper.CHECKER, os.path.join(folder, "KEEPCHK.COM"))
-            command = "KEEPCHK.COM %d > %s" % (int(job.picture), report.STDOUT_NAME)
+            command = "%s > %s" % (keeper.checker_command(paths.KEEPER_MAPS[case.program],
+                                                          job.picture), report.STDOUT_NAME)
         else:
             shutil.copy(job.program, os.path.join(folder, "BRIGHTBG.COM"))
             shutil.copy(paths.HARNESS, os.path.join(folder, "HARNESS.COM"))
