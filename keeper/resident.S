@@ -41,8 +41,9 @@ SIGNATURE_TEXT = 8              /* manufacturer and product: 8 blank-padded byte
         isp_header keeper_int10, int10_entry
 int10_entry:
 #ifdef KEEPER_NEVER_ACTS
-        jmp     int10_chain             /* the control build: the hook is there but idle */
+        jmp     int10_straight          /* the control build: the hook is there but idle */
 #endif
+        pushf                           /* as INT left them, for the handler */
         cmpb    $0, %cs:keeper_busy     /* the switch's own call, and anything it calls */
         jne     int10_chain
         pushl   %eax
@@ -55,15 +56,26 @@ int10_entry:
         popl    %eax
         jnz     int10_act
 int10_chain:
+        popf
+int10_straight:
         ljmp    *%cs:keeper_int10_previous
+/* The previous handler is called as INT would call it: the caller's flags from the INT frame
+   pushed for its IRET, and entered with the flags INT left. Interrupts are still off, so nothing
+   can come between the frame's flags and the call through the word that carries them. */
 int10_act:
-        pushf
+        popf
+        push    %bp
+        mov     %sp, %bp
+        mov     6(%bp), %bp             /* the frame: BP, IP, CS, then FLAGS */
+        mov     %bp, %cs:chain_flags
+        pop     %bp
+        pushw   %cs:chain_flags
         lcall   *%cs:keeper_int10_previous
         pushf                           /* the flags it returned */
+        movb    $1, %cs:keeper_busy     /* first: an interrupt's int 10h now goes straight on */
         mov     %esp, %cs:caller_esp
         mov     %ss, %cs:caller_ss
         lssl    %cs:keeper_stack, %esp
-        movb    $1, %cs:keeper_busy
         pushl   %eax                    /* what the compiled code may change; it keeps the */
         pushl   %ecx                    /* other registers (platform/dos/abi.inc) */
         pushl   %edx
@@ -133,6 +145,9 @@ keeper_method:
         .byte   0
 keeper_busy:
         .byte   0
+        .balign 2
+chain_flags:
+        .word   0
         .balign 2
 caller_esp:
         .long   0

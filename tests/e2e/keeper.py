@@ -62,7 +62,8 @@ def checker_command(link_map, hold):
 # The most the hook may add to an int 10h call's depth on the caller's stack: its decision,
 # 12 bytes of saved registers, a 4-byte return address and the 4 bytes the compiled decision
 # saves, above the call's own return frame; the chained call's frame (6) lies within that.
-HOOK_DEPTH_LIMIT = 20
+HOOK_DEPTH_LIMIT = 22
+REGISTER_NAMES = ["EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "FLAGS", "DS", "ES"]
 
 
 def parse(text):
@@ -89,6 +90,8 @@ def parse(text):
         elif f[0] == "depth":
             v = dict(zip(f[2::2], f[3::2]))
             r.setdefault("depth", {})[int(f[1], 16)] = {k: int(x) for k, x in v.items()}
+        elif f[0] == "registers":
+            r.setdefault("registers", {}).setdefault(f[1], {})[int(f[2], 16)] = f[3:]
         elif f[0] == "ownstack":
             r["ownstack"] = int(f[1])
         elif f[0] == "repeat":
@@ -140,8 +143,9 @@ def check_steps(case, emu, waived):
 
 
 def check_stack(case, emu, link_map):
-    """The hook's stack ("stack"): on the caller's, no more than HOOK_DEPTH_LIMIT bytes above
-    what the BIOS needs; its own used, and with room left."""
+    """The hook's stack and registers ("stack"): on the caller's stack no more than
+    HOOK_DEPTH_LIMIT bytes above what the BIOS needs, its own stack used with room left, and
+    every register and flag handed back as the BIOS hands them back without the hook."""
     fails = []
     for ax, d in sorted(emu.get("depth", {}).items()):
         if d["installed"] > d["before"] + HOOK_DEPTH_LIMIT:
@@ -150,6 +154,17 @@ def check_stack(case, emu, link_map):
                              ax, d["installed"], d["before"], HOOK_DEPTH_LIMIT))
     if "depth" not in emu:
         fails.append("no stack depth reported")
+    regs = emu.get("registers", {})
+    if not regs.get("before"):
+        fails.append("no registers reported")
+    for ax, before in sorted(regs.get("before", {}).items()):
+        after = regs.get("installed", {}).get(ax)
+        if after != before:
+            fails.append("int 10h AX=%04Xh hands back %s under the hook, %s without it" % (
+                ax, " ".join("%s=%s" % (n, a) for n, a, b in zip(REGISTER_NAMES, after or [],
+                                                                  before) if a != b),
+                " ".join("%s=%s" % (n, b) for n, a, b in zip(REGISTER_NAMES, after or [],
+                                                              before) if a != b)))
     size = map_symbol(link_map, "KEEPER_STACK_SIZE")
     if emu.get("ownstack", size) >= size:
         fails.append("the hook's own stack used %s of its %d bytes" % (emu.get("ownstack"), size))

@@ -14,6 +14,7 @@ extern "C" {
 // tests/e2e/keeper_check_start.S
 uint16_t exec_keeper(const uint8_t* tail);
 uint16_t int10_depth(uint16_t ax);
+void int10_registers(uint16_t ax, uint32_t* out);
 void later_hook_install();
 void later_hook_remove();
 [[noreturn]] void check_main();
@@ -355,6 +356,16 @@ const uint16_t STEPS[][2] = {
 const uint8_t STEP_COUNT = sizeof STEPS / sizeof STEPS[0];
 
 static memory_record memory_before, memory_installed, memory_after;
+
+// What int 10h calls hand back, without the keeper and under it: a mode set (some BIOSes return
+// a value in AL), one that keeps the display memory, a call that is none (AH=0Fh: the mode, the
+// columns and the page) and the font information (CX, DL and ES:BP).
+const uint16_t REGISTER_AX[] = {VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80,
+                                VIDEO_SET_MODE << 8 | VIDEO_MODE_NO_CLEAR | BIOS_MODE_COLOUR_TEXT80,
+                                0x0F00, 0x1130};
+const uint8_t REGISTER_CALLS = sizeof REGISTER_AX / sizeof REGISTER_AX[0];
+const uint8_t REGISTER_WORDS = 10;  // EAX, EBX, ECX, EDX, ESI, EDI, EBP, flags, DS, ES
+static uint32_t registers[2][REGISTER_CALLS][REGISTER_WORDS];
 static step_record steps[STEP_COUNT];
 
 void check_main() {
@@ -371,6 +382,7 @@ void check_main() {
   const uint8_t DEPTH_COUNT = sizeof DEPTH_CALLS / sizeof DEPTH_CALLS[0];
   uint16_t depth_before[DEPTH_COUNT], depth_installed[DEPTH_COUNT];
   for (uint8_t i = 0; i < DEPTH_COUNT; ++i) depth_before[i] = call_depth(DEPTH_CALLS[i]);
+  for (uint8_t i = 0; i < REGISTER_CALLS; ++i) int10_registers(REGISTER_AX[i], registers[0][i]);
 
   const vectors_record before = take_vectors();
   take_memory(memory_before);
@@ -380,6 +392,7 @@ void check_main() {
   const uint16_t keeper_segment = installed.int10 >> 16;
   fill_own_stack(keeper_segment);
   for (uint8_t i = 0; i < DEPTH_COUNT; ++i) depth_installed[i] = call_depth(DEPTH_CALLS[i]);
+  for (uint8_t i = 0; i < REGISTER_CALLS; ++i) int10_registers(REGISTER_AX[i], registers[1][i]);
 
   for (uint8_t i = 0; i < STEP_COUNT; ++i) steps[i] = step(STEPS[i][0], STEPS[i][1]);
 
@@ -428,6 +441,17 @@ void check_main() {
     put('\n');
   }
   put_field("ownstack", own_stack, DECIMAL);
+  for (uint8_t when = 0; when < 2; ++when)
+    for (uint8_t i = 0; i < REGISTER_CALLS; ++i) {
+      put_text(when ? "registers installed " : "registers before ");
+      put_hex(REGISTER_AX[i], WORD_DIGITS);
+      for (uint8_t r = 0; r < REGISTER_WORDS; ++r) {
+        put(' ');
+        put_hex(registers[when][i][r] >> 16, WORD_DIGITS);
+        put_hex(registers[when][i][r], WORD_DIGITS);
+      }
+      put('\n');
+    }
   put_exec("again", again);
   put_exec("refused", refused);
   put_vectors("refused", after_refusal);

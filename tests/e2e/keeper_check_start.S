@@ -115,6 +115,54 @@ int10_depth:
         movzwl  %cs:depth_found, %eax
         retl
 
+/* void int10_registers(uint16_t ax, uint32_t* out): an int 10h call with this AX and a pattern
+   in every other register, upper halves included, and the registers it came back with stored at
+   out: EAX, EBX, ECX, EDX, ESI, EDI, EBP, then the flags, DS and ES, one dword each. */
+REGISTER_PATTERN = 0x5A3C0000   /* upper halves; the lower ones from the register's number */
+        .globl  int10_registers
+int10_registers:
+        pushal
+        push    %ds
+        push    %es
+        mov     %dx, %cs:registers_out
+        mov     $(REGISTER_PATTERN | 0x0100), %ebx
+        mov     $(REGISTER_PATTERN | 0x0200), %ecx
+        mov     $(REGISTER_PATTERN | 0x0300), %edx
+        mov     $(REGISTER_PATTERN | 0x0400), %esi
+        mov     $(REGISTER_PATTERN | 0x0500), %edi
+        mov     $(REGISTER_PATTERN | 0x0600), %ebp
+        and     $0xFFFF, %eax
+        or      $REGISTER_PATTERN, %eax
+        int     $VIDEO_INTERRUPT
+        pushfl
+        push    %es
+        push    %ds
+        pushl   %edi
+        push    %cs
+        pop     %ds
+        mov     registers_out, %di
+        mov     %eax, (%di)
+        mov     %ebx, 4(%di)
+        mov     %ecx, 8(%di)
+        mov     %edx, 12(%di)
+        mov     %esi, 16(%di)
+        popl    %eax
+        mov     %eax, 20(%di)           /* EDI */
+        mov     %ebp, 24(%di)
+        pop     %ax
+        movzwl  %ax, %eax
+        mov     %eax, 32(%di)           /* DS */
+        pop     %ax
+        movzwl  %ax, %eax
+        mov     %eax, 36(%di)           /* ES */
+        popl    %eax
+        and     $0xFFFF, %eax           /* the flags the handler returned */
+        mov     %eax, 28(%di)
+        pop     %es
+        pop     %ds
+        popal
+        retl
+
         .data
 keeper_path:
         .asciz  "BRIGHTKP.COM"
@@ -132,6 +180,8 @@ exec_fcb2_segment:
         .word   0
 
         .bss
+registers_out:
+        .skip   2
 depth_bottom:
         .skip   2
 depth_found:
