@@ -41,9 +41,9 @@ test: all
 	@tests/floppy/check_floppy.py
 	@tests/web/run
 
-# MACHINE=cga|ega|tandy|hercules|vgaonly picks the emulated adapter.
+# MACHINE=cga|ega|tandy|hercules|vgaonly picks the emulated adapter; KEEPER=1 shows BRIGHTKP.COM.
 demo: all
-	@tools/demo.py $(if $(MACHINE),--machine $(MACHINE))
+	@tools/demo.py $(if $(MACHINE),--machine $(MACHINE)) $(if $(KEEPER),--keeper)
 
 # The README's pictures, from headless demo runs.
 screenshots: all

@@ -2,7 +2,9 @@
 """Runs BRIGHTBG.COM in DOSBox on an emulated PC. With a display, DOSBox opens in a window that
 stays until you close it. Without one, it runs headless under Xvfb, writes a screenshot, prints
 the final DOS text screen in the terminal in 24-bit colour, and ends with BRIGHTBG's exit
-status and the adapter it found."""
+status and the adapter it found. With --keeper it shows BRIGHTKP.COM instead: installed first,
+then a mode set, then BRIGHTBG's sample lines written by a build without BRIGHTBG's own switch,
+still bright because the keeper switched after the mode set."""
 
 import argparse
 import os
@@ -20,6 +22,7 @@ import pc  # noqa: E402
 import report as reports  # noqa: E402
 from cases import Harness  # noqa: E402
 from emulators import dosbox, xvfb  # noqa: E402
+from emulators.dosboxx import MODE3_COM  # noqa: E402
 
 MACHINES = list(dosbox.MACHINES)
 DEMO_DISPLAYS = range(90, 100)  # X display numbers the headless demo may use
@@ -34,18 +37,30 @@ def start_mode(machine):
     return pc.MODE_MONO_TEXT if machine == "hercules" else pc.MODE_COLOUR_TEXT80
 
 
-def windowed(machine, folder):
+# The keeper's demonstration: BRIGHTKP.COM, a mode set (MODE3.COM), and the sample lines from
+# the build of BRIGHTBG without its own switch, under the name SAMPLES.COM.
+KEEPER_FILES = {"BRIGHTKP.COM": paths.PROGRAMS["BRIGHTKP.COM"], "MODE3.COM": None,
+                "SAMPLES.COM": paths.PROGRAMS["noswitch"]}
+
+
+def windowed(machine, folder, keeper):
     """DOSBox in a window on the user's display, left at the DOS prompt."""
-    conf = dosbox.write_conf(folder, machine, "cls\nBRIGHTBG.COM", stay=True)
+    commands = "cls\nBRIGHTKP.COM\nMODE3.COM\nSAMPLES.COM" if keeper else "cls\nBRIGHTBG.COM"
+    conf = dosbox.write_conf(folder, machine, commands, stay=True)
     subprocess.run(["dosbox", "-conf", conf, "-noconsole"], cwd=folder,
                    env=dict(os.environ, HOME=folder), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
 
 
-def headless(machine, folder, picture):
-    """Runs the harness (blank screen, program, report, hold) under Xvfb; returns the report."""
+def headless(machine, folder, picture, keeper):
+    """Runs the harness (blank screen, program, report, hold) under Xvfb; returns the report.
+    For the keeper, BRIGHTKP.COM is installed first, the harness's own start-state mode set comes
+    after it, and the program is SAMPLES.COM."""
     case = Harness("demo", machine, 0, mode=start_mode(machine))
     command = reports.harness_command(case, hold=True, blank=True)
+    if keeper:
+        shutil.copy(paths.PROGRAMS["noswitch"], os.path.join(folder, "BRIGHTBG.COM"))
+        command = "BRIGHTKP.COM > NUL\n" + command
     outcome = dosbox.session(folder, machine, command, picture=picture,
                              displays=xvfb.Displays(DEMO_DISPLAYS))
     if outcome.report is None:
@@ -132,37 +147,59 @@ def main():
     parser.add_argument("--machine", default=os.environ.get("MACHINE") or "vgaonly",
                         choices=MACHINES, help="the DOSBox machine (default vgaonly, or $MACHINE)")
     parser.add_argument("--headless", action="store_true", help="even where there is a display")
+    parser.add_argument("--keeper", action="store_true",
+                        help="show BRIGHTKP.COM: installed, a mode set, the samples still bright")
     parser.add_argument("--picture", help="the screenshot's path "
                         "(default build/demo/brightbg-MACHINE.png)")
     args = parser.parse_args()
     use_window = bool(os.environ.get("DISPLAY")) and not args.headless
     need_packages(["dosbox"] + ([] if use_window else ["xvfb", "imagemagick", "x11-utils"]))
-    for path in (paths.PROGRAM, paths.HARNESS):
+    needed = [paths.PROGRAM, paths.HARNESS]
+    if args.keeper:
+        needed += [p for p in KEEPER_FILES.values() if p]
+    for path in needed:
         if not os.path.exists(path):
             raise SystemExit("demo: %s is missing; run make first" % path)
+    name = "BRIGHTKP" if args.keeper else "BRIGHTBG"
 
     folder = tempfile.mkdtemp(prefix="brightbg-demo-")
     try:
         shutil.copy(paths.PROGRAM, os.path.join(folder, "BRIGHTBG.COM"))
         shutil.copy(paths.HARNESS, os.path.join(folder, "HARNESS.COM"))
+        if args.keeper:
+            for dos_name, path in KEEPER_FILES.items():
+                if path:
+                    shutil.copy(path, os.path.join(folder, dos_name))
+                else:
+                    with open(os.path.join(folder, dos_name), "wb") as f:
+                        f.write(MODE3_COM)
         if use_window:
-            print("BRIGHTBG in DOSBox (machine=%s): close the DOSBox window to end." % args.machine)
-            windowed(args.machine, folder)
+            print("%s in DOSBox (machine=%s): close the DOSBox window to end." % (
+                name, args.machine))
+            windowed(args.machine, folder, args.keeper)
             return 0
         picture = os.path.abspath(args.picture or os.path.join(
-            ROOT, "build", "demo", "brightbg-%s.png" % args.machine))
+            ROOT, "build", "demo", "%s-%s.png" % (name.lower(), args.machine)))
         os.makedirs(os.path.dirname(picture), exist_ok=True)
-        report = headless(args.machine, folder, picture)
+        report = headless(args.machine, folder, picture, args.keeper)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
     bright = bright_backgrounds(report)
-    print("BRIGHTBG on DOSBox machine=%s; the DOS screen afterwards:" % args.machine)
+    if args.keeper:
+        print("BRIGHTKP installed, then a mode set, then the sample lines with no switch of their "
+              "own, on DOSBox machine=%s; the DOS screen afterwards:" % args.machine)
+    else:
+        print("BRIGHTBG on DOSBox machine=%s; the DOS screen afterwards:" % args.machine)
     for line in render(report, bright):
         print(line)
     print("screenshot: %s" % picture)
     print("attribute bit 7: %s" % ("bright backgrounds" if bright else "blinking"))
-    print("adapter: %s" % adapter_found(report, args.machine))
+    if args.keeper:
+        print("switched by: BRIGHTKP, after the mode set" if bright else
+              "switched by: nothing, the keeper did not act")
+    else:
+        print("adapter: %s" % adapter_found(report, args.machine))
     status = report["runs"][1]["status"] & 0xFF
     print("exit status: %d" % status)
     return 0

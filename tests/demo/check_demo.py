@@ -68,10 +68,10 @@ def line_problems(output):
     return found
 
 
-def run_demo(machine, picture):
+def run_demo(machine, picture, *more):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    return subprocess.run([sys.executable, DEMO, "--machine", machine, "--picture", picture],
-                          env=env, capture_output=True, text=True, timeout=120)
+    return subprocess.run([sys.executable, DEMO, "--machine", machine, "--picture", picture]
+                          + list(more), env=env, capture_output=True, text=True, timeout=120)
 
 
 def main():
@@ -89,6 +89,14 @@ def main():
             if want not in run.stdout:
                 found.append("'%s' not printed" % want)
         results.append(("vgaonly: screenshot, six lines in their colours, status, adapter", found))
+
+        # The keeper: installed, a mode set, then lines written with no switch of their own.
+        run = run_demo("vgaonly", os.path.join(tmp, "keeper.png"), "--keeper")
+        found = [] if run.returncode == 0 else ["demo failed: " + run.stderr.strip()[-300:]]
+        found += line_problems(run.stdout)
+        if "switched by: BRIGHTKP, after the mode set" not in run.stdout:
+            found.append("the keeper's switch is not reported")
+        results.append(("vgaonly --keeper: the six lines bright after the keeper's mode set", found))
 
         # Hercules cannot switch: its last three lines blink, and the check must see that.
         run = run_demo("hercules", os.path.join(tmp, "hercules.png"))
