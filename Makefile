@@ -1,4 +1,5 @@
-# make: build BRIGHTBG.COM and the host tests; make test: every test; make demo: run it in DOSBox.
+# make: build BRIGHTBG.COM and the host tests; make test: every test; make demo: run it in an
+# emulated PC.
 # Each CMake build keeps its artefacts in its own directory under build/; make copies the
 # program, its map and its disassembly from build/dos/ to build/.
 BUILD := build
@@ -22,32 +23,35 @@ host: deps
 	@cmake -S . -B $(BUILD)/host -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(BUILD)/host -j $(JOBS)
 
+# The DOS build; DOS_TARGETS names what of it to build (default: everything, the test
+# programs included).
+DOS_TARGETS :=
 dos: deps
 	@cmake -S . -B $(BUILD)/dos -DBRIGHTBG_DOS=ON >/dev/null
-	@cmake --build $(BUILD)/dos -j $(JOBS)
-	@cmake -E copy_if_different $(addprefix $(BUILD)/dos/BRIGHTBG.,COM map dis) \
-	  $(addprefix $(BUILD)/dos/BRIGHTKP.,COM map dis) $(BUILD)/
+	@cmake --build $(BUILD)/dos -j $(JOBS) $(if $(DOS_TARGETS),--target $(DOS_TARGETS))
+	@cmake -E copy_if_different $(addprefix $(BUILD)/dos/BRIGHTBG.,COM map dis) $(BUILD)/
 	@tools/com-size $(BUILD)/BRIGHTBG.COM $(BUILD)/BRIGHTBG.map $(BRIGHTBG_LIMIT)
-	@tools/com-size $(BUILD)/BRIGHTKP.COM $(BUILD)/BRIGHTKP.map $(BRIGHTKP_LIMIT) \
-	  $(BRIGHTKP_RESIDENT_LIMIT)
+	@if [ -f $(BUILD)/dos/BRIGHTKP.COM ]; then \
+	  cmake -E copy_if_different $(addprefix $(BUILD)/dos/BRIGHTKP.,COM map dis) $(BUILD)/ && \
+	  tools/com-size $(BUILD)/BRIGHTKP.COM $(BUILD)/BRIGHTKP.map $(BRIGHTKP_LIMIT) \
+	    $(BRIGHTKP_RESIDENT_LIMIT); fi
 
-test: all
-	@ctest --test-dir $(BUILD)/host --output-on-failure -j $(JOBS)
-	@tests/e2e/run
-	@tests/demo/check_demo.py
-	@tools/make-package >/dev/null
-	@tests/package/check_package.py
-	@tools/make-floppy >/dev/null
-	@tests/floppy/check_floppy.py
-	@tests/web/run
+# Builds what the tests need, runs every suite, and ends with one line: "N passed, N failed".
+test: deps
+	@tests/run
 
-# MACHINE=cga|ega|tandy|hercules|vgaonly picks the emulated adapter; KEEPER=1 shows BRIGHTKP.COM.
-demo: all
+# MACHINE=vga|svga|ega|ega200|cga|tandy|pcjr|mcga|hercules|mda picks the emulated adapter. The
+# demo builds only the two DOS programs it runs: BRIGHTBG.COM and the harness. KEEPER=1 shows
+# BRIGHTKP.COM instead, which also needs the keeper and the build without BRIGHTBG's switch.
+DEMO_BUILD = $(MAKE) dos DOS_TARGETS="brightbg.elf harness.elf$(if $(KEEPER), brightkp.elf noswitch.elf)"
+demo:
+	@$(DEMO_BUILD)
 	@tools/demo.py $(if $(MACHINE),--machine $(MACHINE)) $(if $(KEEPER),--keeper)
 
 # The README's pictures, from headless demo runs.
-screenshots: all
-	@tools/demo.py --headless --machine vgaonly --picture docs/vga.png >/dev/null
+screenshots:
+	@$(DEMO_BUILD)
+	@tools/demo.py --headless --machine vga --picture docs/vga.png >/dev/null
 	@tools/demo.py --headless --machine cga --picture docs/cga.png >/dev/null
 
 package: dos
@@ -68,5 +72,4 @@ web: package floppy
 	@tools/build-web
 
 serve: web
-	@echo "Serving $(BUILD)/web at http://localhost:$(WEB_PORT)/ (Ctrl-C stops it)"
-	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(BUILD)/web
+	@tools/serve-web $(WEB_PORT)

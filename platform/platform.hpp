@@ -27,9 +27,10 @@ void detect_adapter(int16_t* gdriver, int16_t* gmode);
 // which has no text screen for the console; the console is then not to be used.
 bool console_open(int16_t gdriver);
 
-// Formatted print to standard output. Knows "%d" (signed decimal); every "\n" goes out
-// as CR LF. On a character device each call is one DOS write at the hardware cursor; on a file
-// the text is held and written by terminate(). Write errors are ignored.
+// Formatted print to standard output. Knows "%d" (signed decimal, of the argument's low 16 bits:
+// the program's values are 16-bit); every "\n" goes out as CR LF. On a character device each
+// call is one DOS write at the hardware cursor; on a file the text is held and written by
+// terminate(). Write errors are ignored.
 void stdout_printf(const char* format, ...);
 
 // Writes any held standard output and ends the process with `status`.

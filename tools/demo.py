@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Runs BRIGHTBG.COM in DOSBox on an emulated PC. With a display, DOSBox opens in a window that
-stays until you close it. Without one, it runs headless under Xvfb, writes a screenshot, prints
-the final DOS text screen in the terminal in 24-bit colour, and ends with BRIGHTBG's exit
-status and the adapter it found. With --keeper it shows BRIGHTKP.COM instead: installed first,
-then a mode set, then BRIGHTBG's sample lines written by a build without BRIGHTBG's own switch,
-still bright because the keeper switched after the mode set."""
+"""Runs BRIGHTBG.COM on an emulated PC with the adapter you name, in the emulator that shows
+that adapter right: DOSBox 0.74 where its machine behaves as the real card does, DOSBox-X
+(WebAssembly, run by Node) for the adapters DOSBox 0.74 lacks or gets wrong. With a display,
+DOSBox 0.74 opens in a window that stays until you close it. Without one, and always on
+DOSBox-X, it runs headless, writes a screenshot, prints the final DOS text screen in the
+terminal in 24-bit colour, and ends with what the screen shows, the adapter BRIGHTBG found and
+its exit status. Where the emulator cannot show what a real card would, it says so. With --keeper
+(on DOSBox 0.74's adapters) it shows BRIGHTKP.COM instead: installed first, then a mode set,
+then BRIGHTBG's sample lines written by a build without BRIGHTBG's own switch, still bright
+because the keeper switched after the mode set."""
 
 import argparse
 import os
@@ -16,17 +20,47 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-# The emulator suite's DOSBox driver, report format, build paths and PC facts.
+# The emulator suite's drivers, report format, build paths, pixel check and PC facts.
+import emulators  # noqa: E402
 import paths  # noqa: E402
 import pc  # noqa: E402
+import pictures  # noqa: E402
 import report as reports  # noqa: E402
 from cases import Harness  # noqa: E402
-from emulators import dosbox, xvfb  # noqa: E402
-from emulators.dosboxx import MODE3_COM  # noqa: E402
+from emulators import dosbox, dosboxx, xvfb  # noqa: E402
 
-MACHINES = list(dosbox.MACHINES)
+# The adapters by the names the demo, the try-it page and the README share: the emulator that
+# shows each right, and its machine there. DOSBox 0.74 ignores the EGA BIOS's blink switch, and
+# has no EGA on a 200-line display, no MCGA and no plain MDA: those run on DOSBox-X.
+ADAPTERS = {
+    "vga": (dosbox, "vgaonly"),
+    "svga": (dosbox, "svga_s3"),
+    "ega": (dosboxx, "ega"),
+    "ega200": (dosboxx, "ega200"),
+    "cga": (dosbox, "cga"),
+    "tandy": (dosbox, "tandy"),
+    "pcjr": (dosbox, "pcjr"),
+    "mcga": (dosboxx, "mcga"),
+    "hercules": (dosbox, "hercules"),
+    "mda": (dosboxx, "mda"),
+}
 DEMO_DISPLAYS = range(90, 100)  # X display numbers the headless demo may use
 WARNING_TEXT = "Warning:"
+EMULATOR_NAMES = {"dosbox": "DOSBox 0.74", "dosboxx": "DOSBox-X"}
+
+
+class Usage(argparse.ArgumentParser):
+    """Argument errors as one line, with the known adapter names, and no traceback."""
+
+    def error(self, message):
+        self.exit(2, "demo: %s\n" % message)
+
+
+def adapter_name(text):
+    if text not in ADAPTERS:
+        raise argparse.ArgumentTypeError("no adapter %r; the known ones: %s" % (
+            text, ", ".join(ADAPTERS)))
+    return text
 
 
 def need_packages(names):
@@ -34,7 +68,7 @@ def need_packages(names):
 
 
 def start_mode(machine):
-    return pc.MODE_MONO_TEXT if machine == "hercules" else pc.MODE_COLOUR_TEXT80
+    return pc.MODE_MONO_TEXT if machine in ("hercules", "mda") else pc.MODE_COLOUR_TEXT80
 
 
 # The keeper's demonstration: BRIGHTKP.COM, a mode set (MODE3.COM), and the sample lines from
@@ -43,7 +77,16 @@ KEEPER_FILES = {"BRIGHTKP.COM": paths.PROGRAMS["BRIGHTKP.COM"], "MODE3.COM": Non
                 "SAMPLES.COM": paths.PROGRAMS["noswitch"]}
 
 
-def windowed(machine, folder, keeper):
+def keeper_files(folder):
+    for dos_name, path in KEEPER_FILES.items():
+        if path:
+            shutil.copy(path, os.path.join(folder, dos_name))
+        else:
+            with open(os.path.join(folder, dos_name), "wb") as f:
+                f.write(dosboxx.MODE3_COM)
+
+
+def windowed(machine, folder, keeper=False):
     """DOSBox in a window on the user's display, left at the DOS prompt."""
     commands = "cls\nBRIGHTKP.COM\nMODE3.COM\nSAMPLES.COM" if keeper else "cls\nBRIGHTBG.COM"
     conf = dosbox.write_conf(folder, machine, commands, stay=True)
@@ -52,23 +95,37 @@ def windowed(machine, folder, keeper):
                    stderr=subprocess.DEVNULL)
 
 
-def headless(machine, folder, picture, keeper):
-    """Runs the harness (blank screen, program, report, hold) under Xvfb; returns the report.
-    For the keeper, BRIGHTKP.COM is installed first, the harness's own start-state mode set comes
-    after it, and the program is SAMPLES.COM."""
-    case = Harness("demo", machine, 0, mode=start_mode(machine))
-    command = reports.harness_command(case, hold=True, blank=True)
-    if keeper:
-        shutil.copy(paths.PROGRAMS["noswitch"], os.path.join(folder, "BRIGHTBG.COM"))
-        command = "BRIGHTKP.COM > NUL\n" + command
-    outcome = dosbox.session(folder, machine, command, picture=picture,
-                             displays=xvfb.Displays(DEMO_DISPLAYS))
+def demo_case(machine, driver):
+    return Harness("demo", machine, 0, on=(driver.NAME,), mode=start_mode(machine),
+                   picture=True)
+
+
+def headless(driver, machine, folder, keeper=False):
+    """Runs the harness (blank screen, program, report, hold) headless; returns the report and
+    the path of a screenshot (PPM). For the keeper (DOSBox 0.74 only), BRIGHTKP.COM is
+    installed first, the harness's own start-state mode set comes after it, and the program is
+    the build without BRIGHTBG's switch."""
+    case = demo_case(machine, driver)
+    if driver is dosbox:
+        command = reports.harness_command(case, hold=True, blank=True)
+        shutil.copy(paths.PROGRAMS["noswitch"] if keeper else paths.PROGRAM,
+                    os.path.join(folder, "BRIGHTBG.COM"))
+        if keeper:
+            keeper_files(folder)
+            command = "BRIGHTKP.COM > NUL\n" + command
+        shutil.copy(paths.HARNESS, os.path.join(folder, "HARNESS.COM"))
+        outcome = dosbox.session(folder, machine, command,
+                                 picture=os.path.join(folder, "shot.ppm"),
+                                 displays=xvfb.Displays(DEMO_DISPLAYS))
+    else:
+        outcome = driver.run(emulators.Job(case, paths.PROGRAM, folder, True, blank=True))
     if outcome.report is None:
-        raise SystemExit("demo: DOSBox gave no report: " + outcome.detail)
+        raise SystemExit("demo: %s gave no report: %s" % (
+            EMULATOR_NAMES[driver.NAME], outcome.detail))
     if outcome.picture is None:
-        raise SystemExit("demo: no picture of the DOSBox window: " +
-                         "; ".join(outcome.machine_fails))
-    return reports.parse_report(outcome.report)
+        raise SystemExit("demo: no picture of the %s screen: %s" % (
+            EMULATOR_NAMES[driver.NAME], "; ".join(outcome.machine_fails)))
+    return reports.parse_report(outcome.report), outcome.picture
 
 
 BLANK_CELL = 0x0720  # the harness's blank screen: spaces in light grey on black
@@ -86,16 +143,10 @@ def screen_lines(report):
     return ["".join(chr(c & 0xFF) for c in report["screen"][r]) for r in sorted(report["screen"])]
 
 
-def bright_backgrounds(report):
-    """Whether attribute bit 7 shows as background intensity on this screen now."""
-    machine = report["machine"]
-    if report["mode"] == pc.MODE_MONO_TEXT:
-        return False
-    if pc.is_vga(machine):
-        return not report["acmode"] & pc.AC_BLINK_ENABLE
-    if pc.has_ega_bios(machine):
-        return False  # DOSBox 0.74's EGA ignores the BIOS service, so it still blinks
-    return not report["crtmode"] & pc.CGA_MODE_BLINK
+def bright_backgrounds(report, picture):
+    """Whether the picture shows the six lines in their colours, bit 7 as a bright background."""
+    return not pictures.check(picture, report["cols"], report["rows"],
+                              pictures.lines_in_report(report))
 
 
 def adapter_found(report, machine):
@@ -107,7 +158,7 @@ def adapter_found(report, machine):
     if status == pc.EXIT_NEEDS_386:
         return "none looked for: the processor is older than an 80386"
     if any(WARNING_TEXT in line for line in screen_lines(report)):
-        return "not a CGA, EGA or VGA (DOSBox machine=%s): nothing switched" % machine
+        return "not a CGA, EGA or VGA (machine=%s): nothing switched" % machine
     if calls:
         kind = "VGA (code 9)" if pc.is_vga(report["machine"]) else "EGA (code 3)"
         return kind + ": switched through the video BIOS, int 10h AX=1003h BL=0"
@@ -143,64 +194,79 @@ def render(report, bright):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--machine", default=os.environ.get("MACHINE") or "vgaonly",
-                        choices=MACHINES, help="the DOSBox machine (default vgaonly, or $MACHINE)")
+    parser = Usage(description=__doc__)
+    parser.add_argument("--machine", type=adapter_name,
+                        default=os.environ.get("MACHINE") or "vga",
+                        help="the adapter: %s (default vga, or $MACHINE)" % ", ".join(ADAPTERS))
     parser.add_argument("--headless", action="store_true", help="even where there is a display")
     parser.add_argument("--keeper", action="store_true",
                         help="show BRIGHTKP.COM: installed, a mode set, the samples still bright")
     parser.add_argument("--picture", help="the screenshot's path "
-                        "(default build/demo/brightbg-MACHINE.png)")
+                        "(default build/demo/brightbg-ADAPTER.png)")
     args = parser.parse_args()
-    use_window = bool(os.environ.get("DISPLAY")) and not args.headless
-    need_packages(["dosbox"] + ([] if use_window else ["xvfb", "imagemagick", "x11-utils"]))
+    driver, machine = ADAPTERS[args.machine]
+    emulator = EMULATOR_NAMES[driver.NAME]
+    if args.keeper and driver is not dosbox:
+        parser.error("the keeper's demo runs on DOSBox 0.74's adapters: %s" % ", ".join(
+            name for name, (d, _) in ADAPTERS.items() if d is dosbox))
+    use_window = driver is dosbox and bool(os.environ.get("DISPLAY")) and not args.headless
+    if driver is dosbox:
+        need_packages(["dosbox"] + ([] if use_window else ["xvfb", "imagemagick", "x11-utils"]))
+    else:
+        need_packages(["imagemagick"])
+        subprocess.run([os.path.join(ROOT, "tools", "npm-deps")], check=True)
     needed = [paths.PROGRAM, paths.HARNESS]
     if args.keeper:
         needed += [p for p in KEEPER_FILES.values() if p]
     for path in needed:
         if not os.path.exists(path):
-            raise SystemExit("demo: %s is missing; run make first" % path)
+            raise SystemExit("demo: %s is missing; run make demo" % path)
     name = "BRIGHTKP" if args.keeper else "BRIGHTBG"
 
     folder = tempfile.mkdtemp(prefix="brightbg-demo-")
     try:
-        shutil.copy(paths.PROGRAM, os.path.join(folder, "BRIGHTBG.COM"))
-        shutil.copy(paths.HARNESS, os.path.join(folder, "HARNESS.COM"))
-        if args.keeper:
-            for dos_name, path in KEEPER_FILES.items():
-                if path:
-                    shutil.copy(path, os.path.join(folder, dos_name))
-                else:
-                    with open(os.path.join(folder, dos_name), "wb") as f:
-                        f.write(MODE3_COM)
         if use_window:
-            print("%s in DOSBox (machine=%s): close the DOSBox window to end." % (
-                name, args.machine))
-            windowed(args.machine, folder, args.keeper)
+            shutil.copy(paths.PROGRAM, os.path.join(folder, "BRIGHTBG.COM"))
+            if args.keeper:
+                keeper_files(folder)
+            print("%s in %s (machine=%s): close the DOSBox window to end." % (
+                name, emulator, machine))
+            windowed(machine, folder, args.keeper)
             return 0
+        if driver is dosboxx and os.environ.get("DISPLAY") and not args.headless:
+            print("DOSBox-X runs headless here (its WebAssembly build opens no window).")
         picture = os.path.abspath(args.picture or os.path.join(
             ROOT, "build", "demo", "%s-%s.png" % (name.lower(), args.machine)))
         os.makedirs(os.path.dirname(picture), exist_ok=True)
-        report = headless(args.machine, folder, picture, args.keeper)
+        report, shot = headless(driver, machine, folder, args.keeper)
+        bright = bright_backgrounds(report, shot)
+        subprocess.run(["convert", shot, picture], check=True)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
-    bright = bright_backgrounds(report)
+    status = report["runs"][1]["status"] & 0xFF
     if args.keeper:
-        print("BRIGHTKP installed, then a mode set, then the sample lines with no switch of their "
-              "own, on DOSBox machine=%s; the DOS screen afterwards:" % args.machine)
+        print("BRIGHTKP installed, then a mode set, then the sample lines with no switch of "
+              "their own, on %s, adapter %s (machine=%s); the DOS screen afterwards:" % (
+                  emulator, args.machine, machine))
     else:
-        print("BRIGHTBG on DOSBox machine=%s; the DOS screen afterwards:" % args.machine)
+        print("BRIGHTBG on %s, adapter %s (machine=%s); the DOS screen afterwards:" % (
+            emulator, args.machine, machine))
     for line in render(report, bright):
         print(line)
     print("screenshot: %s" % picture)
-    print("attribute bit 7: %s" % ("bright backgrounds" if bright else "blinking"))
+    if status == pc.EXIT_NO_ADAPTER:
+        print("attribute bit 7: no sample line written")
+    else:
+        print("attribute bit 7: %s" % ("bright backgrounds" if bright else "blinking"))
     if args.keeper:
         print("switched by: BRIGHTKP, after the mode set" if bright else
               "switched by: nothing, the keeper did not act")
     else:
-        print("adapter: %s" % adapter_found(report, args.machine))
-    status = report["runs"][1]["status"] & 0xFF
+        print("adapter: %s" % adapter_found(report, machine))
+    for limit in driver.LIMITS:
+        if limit.on_screen and limit.applies(demo_case(machine, driver)):
+            print("what %s cannot show here: %s" % (emulator, limit.text))
     print("exit status: %d" % status)
     return 0
 

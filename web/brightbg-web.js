@@ -61,11 +61,14 @@ const STATUS_LINE = /\[exit status (\d+)\]\r\n/;
 const BLANK_LINE = "\r\n";                          // what "echo." writes
 const ERRORLEVEL_MAX = 255;
 const ERRORLEVELS_PER_LINE = 64;                   // keeps each autoexec line short
-const STALL_MS = 20000;    // a run takes about two seconds; no status by now means a stall
+// The last resort: a run takes about two seconds, so no status by now means the emulator hangs
+// without saying so. A crash says so, and is met at once.
+const STALL_MS = 20000;
 const ATTEMPTS = 3;
 // How a crash of the emulator's WebAssembly code reaches the page: an error message from its
-// worker. DOSBox-X now and then traps this way at start-up, whatever the program.
-const EMULATOR_CRASH = /RuntimeError/;
+// worker, or an uncaught error in the page itself ("unreachable", "null function or function
+// signature mismatch"). DOSBox-X now and then traps this way at start-up, whatever the program.
+const EMULATOR_CRASH = /RuntimeError|unreachable|null function or function signature mismatch/;
 const SETTLE_MS = 400;   // frames still arriving after the status line
 const EXIT_WAIT_MS = 2000;  // how long an earlier emulator gets to shut down
 const TEXT_ROWS = 25;
@@ -171,6 +174,31 @@ const page = {
 let current = null;    // the running emulator, ended before the next run
 let program = null;    // BRIGHTBG.COM, fetched once
 let busy = false;      // a run is starting or waiting for its exit status
+let on_crash = null;   // ends the attempt in progress when the emulator crashes
+
+// What happened to each attempt, with the page's clock in milliseconds: "start", "output" (its
+// first frame), "crash", "stall", "done". The page test reads it to time the recovery.
+const run_log = [];
+window.brightbg_run_log = run_log;
+function log_event(event, attempt) {
+  run_log.push({ event, attempt, ms: performance.now() });
+}
+
+function is_emulator_crash(error) {
+  return error instanceof WebAssembly.RuntimeError || EMULATOR_CRASH.test(String(error));
+}
+
+// A trap in the emulator's code that nothing caught comes to the page as an error event or an
+// unhandled rejection; during a run it ends the attempt at once.
+function crash_event(event) {
+  const error = event.error ?? event.reason ?? event.message;
+  if (on_crash && is_emulator_crash(error)) {
+    event.preventDefault();
+    on_crash();
+  }
+}
+window.addEventListener("error", crash_event);
+window.addEventListener("unhandledrejection", crash_event);
 
 function chosen_adapter() {
   const id = page.form.elements.adapter.value;
@@ -212,11 +240,14 @@ function show_stdout(text) {
       " characters, CR LF line ends)";
 }
 
-async function stop_current() {
+// Ends the running emulator. One that crashed cannot answer an exit request, so its worker is
+// ended straight away; a live one gets EXIT_WAIT_MS to shut down.
+async function stop_current(crashed = false) {
   if (!current) return;
   const previous = current;
   current = null;
-  const exited = await Promise.race([previous.exit().then(() => true, () => false),
+  const exited = !crashed && await Promise.race([
+    previous.exit().then(() => true, () => false),
     new Promise((resolve) => setTimeout(() => resolve(false), EXIT_WAIT_MS))]);
   // A stalled emulator never answers the exit request, and only that answer ends its worker;
   // the transport's own exit ends it directly.
@@ -224,8 +255,10 @@ async function stop_current() {
 }
 
 // Starts DOSBox-X with the program, draws its frames on the canvas, and settles with the run's
-// result, or with null when the emulator stalls or crashes before the exit status is echoed.
-async function attempt_run(adapter) {
+// result, or with { failed: "crash" } or { failed: "stall" } when the emulator crashes or stalls
+// before the exit status is echoed.
+async function attempt_run(adapter, attempt) {
+  log_event("start", attempt);
   // The emulator sends the whole ArrayBuffer behind `contents` and may take it over, so each
   // run gets a copy of exactly the program's bytes.
   const ci = await emulators.dosboxXWorker([
@@ -246,36 +279,47 @@ async function attempt_run(adapter) {
     }
     pending = null;
   };
+  let first_frame = true;
   ci.events().onFrame((rgb) => {
-    if (!rgb) return;
+    if (!rgb || ci !== current) return;
+    if (first_frame) log_event("output", attempt);
+    first_frame = false;
     if (!pending) requestAnimationFrame(paint);
     pending = rgb;
   });
 
   const result = await new Promise((resolve) => {
     let console_text = "";
-    const timer = setTimeout(() => resolve(null), STALL_MS);
+    const end = (outcome) => {
+      clearTimeout(timer);
+      on_crash = null;
+      resolve(outcome);
+    };
+    const timer = setTimeout(() => end({ failed: "stall" }), STALL_MS);
+    on_crash = () => end({ failed: "crash" });
     ci.events().onMessage((type, ...details) => {
-      if (type === "error" && details.some((d) => EMULATOR_CRASH.test(String(d)))) {
-        clearTimeout(timer);
-        resolve(null);
-      }
+      if (type === "error" && details.some(is_emulator_crash)) end({ failed: "crash" });
     });
     ci.events().onStdout((message) => {
       console_text += message;
       const parsed = parse_console(console_text);
-      if (parsed) {
-        clearTimeout(timer);
-        resolve(parsed);
-      }
+      if (parsed) end(parsed);
     });
   });
-  if (result) {
+  log_event(result.failed ?? "done", attempt);
+  if (!result.failed) {
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
     paint();
   }
   return result;
 }
+
+// What the status line says while an attempt after a failed one starts.
+const RETRY_WORDS = {
+  crash: "The emulator crashed (a fault inside DOSBox-X, not in BRIGHTBG), so the page has " +
+    "started a fresh one",
+  stall: "The emulator stopped responding, so the page has started a fresh one",
+};
 
 async function start_run(adapter) {
   await stop_current();
@@ -289,18 +333,20 @@ async function start_run(adapter) {
   page.machine.textContent = adapter.label + " (DOSBox-X machine=" + adapter.machine + ")";
   page.canvas.setAttribute("aria-label", "The emulated " + adapter.label +
     " screen while BRIGHTBG runs.");
-  // DOSBox-X now and then stops dead while it boots; a fresh machine gets past that.
+  // DOSBox-X now and then crashes or stops dead while it boots; a fresh machine gets past that.
+  let failed = null;
   for (let attempt = 1; attempt <= ATTEMPTS; attempt++) {
-    set_state("running", "Running BRIGHTBG on " + adapter.label +
-      (attempt > 1 ? " (the emulator stalled or crashed; attempt " + attempt + " of " + ATTEMPTS +
-        ")" : "") +
-      "…");
-    const result = await attempt_run(adapter);
-    if (result) return result;
-    await stop_current();
+    set_state("running", failed
+      ? RETRY_WORDS[failed] + ": running BRIGHTBG on " + adapter.label + " again (attempt " +
+        attempt + " of " + ATTEMPTS + ")…"
+      : "Running BRIGHTBG on " + adapter.label + "…");
+    const result = await attempt_run(adapter, attempt);
+    if (!result.failed) return result;
+    failed = result.failed;
+    await stop_current(failed === "crash");
   }
-  throw new Error("the emulator stalled or crashed " + ATTEMPTS +
-    " times without an exit status");
+  throw new Error("the emulator crashed or stopped responding " + ATTEMPTS +
+    " times in a row; press Run to try once more");
 }
 
 async function on_run(event) {
@@ -324,7 +370,7 @@ async function on_run(event) {
     set_state("done", "Done on " + adapter.label + ": exit status " + result.status +
       ". Pick another adapter to run it again.");
   } catch (error) {
-    set_state("failed", "The run failed: " + error.message);
+    set_state("failed", "The run did not finish: " + error.message);
   } finally {
     busy = false;
     page.run.removeAttribute("aria-disabled");

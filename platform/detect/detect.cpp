@@ -7,7 +7,7 @@
 adapter_probes detected_probes;
 
 void detect_adapter(int16_t* gdriver, int16_t* gmode) {
-  probe_adapter(&detected_probes);
+  probe_adapter();
   *gdriver = classify_adapter(detected_probes);
   *gmode = 0;
 }

@@ -99,30 +99,32 @@ console_begin:
    next row's left column; below the bottom row to the bottom row, keeping its column, with the
    window scrolled up by one. Then points DI at the cursor's cell. Keeps SI; uses AX, CX. */
 settle:
+        mov     last_row, %al
         cmp     %bl, %dl
         jb      1f
         mov     %bh, %dl
         inc     %dh
         jz      2f              /* past row 255, which is below any window */
-1:      cmp     last_row, %dh
+1:      cmp     %al, %dh
         jbe     cell_address
-2:      mov     last_row, %dh
+2:      mov     %al, %dh
         call    scroll_up
         /* fall through */
 
-/* DI = the offset of the cell at row DH, column DL. Keeps AX, DX; uses CX. */
+/* DI = the offset of the cell at row DH, column DL. Keeps DX; uses AX. */
 cell_address:
-        movzbw  %dh, %di
-        imul    %bx, %di
-        movzbw  %dl, %cx
-        add     %cx, %di
-        add     %di, %di
+        mov     %dh, %al
+        mul     %bl
+        add     %dl, %al
+        adc     %bh, %ah        /* BH = 0: the carry only */
+        add     %ax, %ax
+        xchg    %ax, %di
         ret
 
-/* Moves every row up by one and blanks the bottom row in the current attribute. Keeps DX, SI. */
+/* Moves the rows above the bottom row, AL, up by one and blanks the bottom row in the current
+   attribute. Keeps DX, SI. */
 scroll_up:
         push    %si
-        mov     last_row, %al
         mul     %bl
         xchg    %ax, %cx        /* cells above the bottom row */
         xor     %di, %di

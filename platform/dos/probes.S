@@ -8,7 +8,7 @@
 HERCULES_VSYNC_POLLS = 0x8000
 MEMORY_PROBE_PATTERN = 0xA55A
 
-/* void probe_adapter(adapter_probes* probes): the answers are stored in field order, so each
+/* void probe_adapter(void): the answers are stored into detected_probes in field order, so each
    store is one STOSB or STOSW (ES = DS in a .COM). The struct's generated offsets must follow
    that order: */
 .if P_MODE != 0 || P_COLUMNS != P_MODE + 1 || P_LAST_ROW != P_COLUMNS + 1
@@ -28,7 +28,7 @@ MEMORY_PROBE_PATTERN = 0xA55A
 .endif
         routine probe_adapter
         pushal                  /* BP too: some old BIOSes lose it across int 10h */
-        xchg    %ax, %di
+        mov     $detected_probes, %di
         push    $BDA_SEGMENT
         pop     %fs
         mov     %fs:BDA_VIDEO_MODE, %ax /* the mode, and the columns just after it */

@@ -67,22 +67,23 @@ held:   .word   buffer          /* the end of the held text */
         mov     $DOS_EXIT, %ah          /* AL: the status */
         int     $0x21
 
-/* Puts the signed EAX in decimal. Uses ECX, EDX. */
+/* Puts the signed AX in decimal: "%d" takes an argument's low 16 bits, as wide as the
+   program's values (adapter codes) are, and 16-bit arithmetic is the shorter. Uses CX, DX. */
 put_decimal:
-        test    %eax, %eax
+        test    %ax, %ax
         jns     put_unsigned
-        push    %eax
+        push    %ax
         mov     $'-', %al
         call    put
-        pop     %eax
-        neg     %eax
+        pop     %ax
+        neg     %ax                     /* -32768 becomes 8000h, right as unsigned */
 put_unsigned:
-        cdq                             /* EDX = 0, as EAX is not negative here */
-        pushl   $DECIMAL_BASE
-        popl    %ecx
-        div     %ecx
+        xor     %dx, %dx
+        push    $DECIMAL_BASE
+        pop     %cx
+        div     %cx
         push    %dx
-        test    %eax, %eax
+        test    %ax, %ax
         jz      1f
         call    put_unsigned
 1:      pop     %ax

@@ -42,9 +42,9 @@ static const adapter_answers ANSWERS[] = {
     // clang-format on
 };
 
-void probe_adapter(adapter_probes* probes) {
+void probe_adapter() {
   sim_pc& m = sim_machine();
-  adapter_probes& p = *probes;
+  adapter_probes& p = detected_probes;
   p = {};
   p.mode = m.bda[BDA_VIDEO_MODE];
   for (const adapter_answers& a : ANSWERS) {

@@ -69,11 +69,12 @@ void stdout_printf(const char* format, ...) {
   for (; *format; ++format) {
     char c = *format;
     if (c == '%' && format[1] == 'd') {
-      int value = va_arg(args, int);
+      // The DOS program prints an argument's low 16 bits, as wide as its values are.
+      int16_t value = static_cast<int16_t>(va_arg(args, int));
       unsigned magnitude = value;
       if (value < 0) {
         put('-');
-        magnitude = 0u - magnitude;
+        magnitude = -value;
       }
       put_decimal(magnitude);
       ++format;

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Runs the headless demo and checks what a user sees: a screenshot is written, and the
-terminal render shows the six sample lines in their colours, bright backgrounds included."""
+"""Runs the headless demo and checks what a user sees: a screenshot is written, the terminal
+render shows the six sample lines in their colours, bright backgrounds included, on the
+emulator that shows the adapter right (the EGA on DOSBox-X), a limit of the emulator is said on
+screen, every adapter the try-it page offers is a demo name, and an unknown name lists them."""
 import os
 import re
 import subprocess
@@ -68,41 +70,82 @@ def line_problems(output):
     return found
 
 
-def run_demo(machine, picture, *more):
+def run_demo(machine, picture=None, *more):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    return subprocess.run([sys.executable, DEMO, "--machine", machine, "--picture", picture]
-                          + list(more), env=env, capture_output=True, text=True, timeout=120)
+    return subprocess.run([sys.executable, DEMO, "--machine", machine] +
+                          (["--picture", picture] if picture else []) + list(more),
+                          env=env, capture_output=True, text=True, timeout=120)
+
+
+# A run per row: the adapter, and what its output must hold. Each of the first three must show
+# the six lines in their colours; Hercules cannot switch, so its last three lines blink, and the
+# colour check must see that.
+CASES = [
+    ("vga", True, ["exit status: 0", "adapter: VGA (code 9)",
+                   "attribute bit 7: bright backgrounds"]),
+    # DOSBox 0.74's EGA ignores the BIOS's switch: the demo runs the EGA on DOSBox-X.
+    ("ega", True, ["exit status: 0", "adapter: EGA (code 3)", "BRIGHTBG on DOSBox-X",
+                   "attribute bit 7: bright backgrounds"]),
+    # A PCjr's mode set already turns blinking off: the screen cannot prove the switch, and
+    # the demo says so.
+    ("pcjr", True, ["exit status: 0", "what DOSBox 0.74 cannot show here: machine=pcjr"]),
+    ("hercules", False, ["exit status: 0", "Warning:", "attribute bit 7: blinking"]),
+]
+PAGE = os.path.join(ROOT, "web", "brightbg-web.js")
+PAGE_ADAPTER = re.compile(r'^\s*id: "([a-z0-9]+)"', re.M)
+UNKNOWN = "vgaonly"  # the demo's old name for the VGA, no longer an adapter name
+
+
+def case_problems(machine, steady, wanted, tmp, *more):
+    picture = os.path.join(tmp, machine + "".join(more) + ".png")
+    run = run_demo(machine, picture, *more)
+    found = [] if run.returncode == 0 else ["demo failed: " + run.stderr.strip()[-300:]]
+    if not os.path.exists(picture) or open(picture, "rb").read(8) != PNG_SIGNATURE:
+        found.append("no PNG screenshot at " + picture)
+    if "screenshot: " + picture not in run.stdout:
+        found.append("the screenshot's path is not printed")
+    colours = line_problems(run.stdout)
+    if steady:
+        found += colours
+    elif not colours:
+        found.append("a blinking screen passed the colour check")
+    found += ["'%s' not printed" % want for want in wanted if want not in run.stdout]
+    return found
+
+
+def names_problems():
+    """An unknown name: one line that lists the known ones, no traceback; the page's adapters
+    must all be among them."""
+    run = run_demo(UNKNOWN)
+    said = (run.stdout + run.stderr).strip()
+    found = [] if run.returncode == 2 else ["exit status %d, not 2" % run.returncode]
+    if "Traceback" in said or len(said.splitlines()) != 1:
+        found.append("not one line: " + said[-300:])
+    known = said.partition("the known ones: ")[2].split(", ")
+    with open(PAGE) as f:
+        offered = PAGE_ADAPTER.findall(f.read())
+    if not offered:
+        found.append("no adapters found in " + os.path.relpath(PAGE, ROOT))
+    found += ["the page offers %s, which the demo does not know" % name
+              for name in offered if name not in known]
+    return found
 
 
 def main():
     results = []
     with tempfile.TemporaryDirectory() as tmp:
-        picture = os.path.join(tmp, "vga.png")
-        run = run_demo("vgaonly", picture)
-        found = [] if run.returncode == 0 else ["demo failed: " + run.stderr.strip()[-300:]]
-        if not os.path.exists(picture) or open(picture, "rb").read(8) != PNG_SIGNATURE:
-            found.append("no PNG screenshot at " + picture)
-        if "screenshot: " + picture not in run.stdout:
-            found.append("the screenshot's path is not printed")
-        found += line_problems(run.stdout)
-        for want in ("exit status: 0", "adapter: VGA (code 9)"):
-            if want not in run.stdout:
-                found.append("'%s' not printed" % want)
-        results.append(("vgaonly: screenshot, six lines in their colours, status, adapter", found))
-
-        # The keeper: installed, a mode set, then lines written with no switch of their own.
-        run = run_demo("vgaonly", os.path.join(tmp, "keeper.png"), "--keeper")
-        found = [] if run.returncode == 0 else ["demo failed: " + run.stderr.strip()[-300:]]
-        found += line_problems(run.stdout)
-        if "switched by: BRIGHTKP, after the mode set" not in run.stdout:
-            found.append("the keeper's switch is not reported")
-        results.append(("vgaonly --keeper: the six lines bright after the keeper's mode set", found))
-
-        # Hercules cannot switch: its last three lines blink, and the check must see that.
-        run = run_demo("hercules", os.path.join(tmp, "hercules.png"))
-        caught = line_problems(run.stdout)
-        found = [] if caught and "Warning:" in run.stdout else ["a blinking screen passed"]
-        results.append(("hercules: the colour check catches lines that blink", found))
+        for machine, steady, wanted in CASES:
+            results.append(("%s: screenshot, %s, what it says" % (
+                machine, "six lines in their colours" if steady else "the colour check catches "
+                "lines that blink"), case_problems(machine, steady, wanted, tmp)))
+    # The keeper: installed, a mode set, then lines written with no switch of their own.
+    with tempfile.TemporaryDirectory() as tmp:
+        results.append(("vga --keeper: the six lines still bright after the keeper's mode set",
+                        case_problems("vga", True, ["switched by: BRIGHTKP, after the mode set",
+                                                    "attribute bit 7: bright backgrounds"],
+                                      tmp, "--keeper")))
+    results.append(("an unknown adapter lists the known ones; the page's are among them",
+                    names_problems()))
     return checklist.report("demo", results)
 
 

@@ -170,7 +170,7 @@ def summary(case, emu, outcome):
     return ", ".join(parts)
 
 
-def run_job(case, driver, variant, program, keep_all, shown_once=()):
+def run_job(case, driver, variant, program, keep_all):
     folder = tempfile.mkdtemp(prefix="brightbg-e2e-")
     waived = waived_by(case, driver)
     try:
@@ -187,9 +187,7 @@ def run_job(case, driver, variant, program, keep_all, shown_once=()):
         line = "%-4s %-19s %-26s %s [%.1f s]" % (
             "PASS" if passed else "FAIL", name, case.name,
             summary(case, emu, outcome), outcome.seconds)
-        more = ["known emulator limit: " + limit.text for limit in limits_of(case, driver)
-                if limit not in shown_once]
-        more += outcome.notes + notes + ["%s: %s" % f for f in shown]
+        more = outcome.notes + notes + ["%s: %s" % f for f in shown]
         return passed, "\n".join([line] + ["       " + m for m in more])
     finally:
         shutil.rmtree(folder, ignore_errors=True)
@@ -254,16 +252,12 @@ def main():
     start = time.time()
     # Runs that must not come to an end wait out their whole time limit: they start first.
     order = sorted(range(len(jobs)), key=lambda i: "completes" not in jobs[i][0].control)
-    # A limit that applies to every row a driver runs is printed once, at the end.
-    everywhere = {d: [limit for limit in d.LIMITS if all(limit.applies(c) for c, j, _ in jobs
-                                                          if j is d)]
-                  for d in {d for _, d, _ in jobs}}
     futures = {}
     for i in order:
         case, driver, variant = jobs[i]
         program_path = program if case.program == "BRIGHTBG.COM" else paths.PROGRAMS[case.program]
         futures[i] = pools[driver.NAME].submit(run_job, case, driver, variant, program_path,
-                                               args.keep_all, everywhere[driver])
+                                               args.keep_all)
     passed = failed = 0
     for i in range(len(jobs)):
         ok, text = futures[i].result()
@@ -272,9 +266,17 @@ def main():
         print(text, flush=True)
     for pool in pools.values():
         pool.shutdown()
+    # Each known limit once, after the cases, with the runs it touched on each emulator (a
+    # limit of the hardware itself belongs to several).
+    touched = {}
+    for case, driver, _ in jobs:
+        for limit in limits_of(case, driver):
+            runs = touched.setdefault(limit, {})
+            runs[driver.NAME] = runs.get(driver.NAME, 0) + 1
+    for limit, runs in touched.items():
+        print("known limit (%s): %s" % (", ".join(
+            "%s, %d run%s" % (name, n, "s"[n == 1:]) for name, n in runs.items()), limit.text))
     for driver in drivers.values():
-        for limit in everywhere.get(driver, []):
-            print("known limit of %s, in every case it ran: %s" % (driver.NAME, limit.text))
         for note in driver.NOT_EMULATED:
             print("not emulated on %s: %s" % (driver.NAME, note))
     if failed:

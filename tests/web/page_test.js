@@ -28,17 +28,31 @@ const SAMPLE_COLUMNS = 46;  // the shortest sample line, so these cells carry it
 // One row per case: the adapter picked on the page, how it is picked and run (mouse, or keyboard
 // alone), the viewport width, the exit status, the messages that standard output must and must
 // not hold, and, where colours are checked, the background of each sample line in screen order.
-const WIDE = 1280, NARROW = 360;
+// With crash set, the test makes the page meet an emulator crash as soon as the first attempt
+// draws, and the page must start a fresh emulator at once and still show the right result.
+const WIDE = 1280, PHONE = 390;
+const VGA_BACKGROUNDS = [GREEN, BLUE, RED, BRIGHT_GREEN, BRIGHT_BLUE, BRIGHT_RED];
 const CASES = [
   { name: "VGA", adapter: "vga", via: "mouse", width: WIDE, status: 0,
-    has: [], lacks: [FATAL, WARNING],
-    backgrounds: [GREEN, BLUE, RED, BRIGHT_GREEN, BRIGHT_BLUE, BRIGHT_RED] },
+    has: [], lacks: [FATAL, WARNING], backgrounds: VGA_BACKGROUNDS },
   { name: "MDA", adapter: "mda", via: "keyboard", width: WIDE, status: 8,
     has: [FATAL], lacks: [WARNING], backgrounds: null },
-  { name: "Hercules", adapter: "hercules", via: "mouse", width: NARROW, status: 0,
+  { name: "Hercules", adapter: "hercules", via: "mouse", width: PHONE, status: 0,
     has: [WARNING], lacks: [FATAL], backgrounds: null },
+  { name: "VGA after an emulator crash", adapter: "vga", via: "mouse", width: WIDE, status: 0,
+    has: [], lacks: [FATAL, WARNING], backgrounds: VGA_BACKGROUNDS, crash: true },
 ];
 const VIEWPORT_HEIGHT = 900;
+// From a crash to the first frame of the fresh emulator.
+const RECOVERY_GOAL_MS = 3000;
+const CRASH_WORDS = "The emulator crashed";
+// On a phone a character of the 80-column screen is drawn at least this wide, and the status
+// line and the result are this close to the screen.
+const PHONE_CHARACTER_MIN_PX = 8;
+const NEXT_TO_SCREEN_PX = 40;
+// Loads of the page in the soak run that make test includes; tests/web/soak runs 50.
+const SOAK_LOADS = Number(process.env.BRIGHTBG_SOAK_LOADS || "3");
+const SOAK_ONLY = process.argv.includes("--soak-only");
 
 // The downloads the page offers, in its order, and the build output each link must serve.
 const DOWNLOADS = ["BRIGHTBG.COM", "BRIGHTBG.ZIP", "BRIGHTBG.IMG"].map((name) => (
@@ -150,11 +164,13 @@ async function run_case(browser, base, test) {
     downloads.push(request.sizes().then((sizes) => sizes.responseBodySize, () => 0));
   });
 
+  let recovery = null;
   try {
     await page.goto(base.href);
     await start_run(page, test, problems);
-    await page.waitForFunction(() => ["done", "failed"].includes(document.documentElement.dataset.run),
-      null, { timeout: CASE_TIMEOUT_MS });
+    if (test.crash) recovery = await crash_and_recover(page, problems);
+    await page.waitForFunction(() => ["done", "failed"].includes(
+      document.documentElement.dataset.run), null, { timeout: CASE_TIMEOUT_MS });
     const state = await page.evaluate(() => document.documentElement.dataset.run);
     const progress = await page.textContent("#progress");
     if (state !== "done") problems.push("run did not finish: " + progress);
@@ -192,6 +208,7 @@ async function run_case(browser, base, test) {
     if (page_width > test.width) {
       problems.push(`the page is ${page_width} px wide in a ${test.width} px viewport`);
     }
+    problems.push(...await layout_problems(page, test.width));
     if (foreign.length) problems.push("requests to other hosts: " + foreign.join(", "));
 
     fs.mkdirSync(SHOTS, { recursive: true });
@@ -202,7 +219,120 @@ async function run_case(browser, base, test) {
     await context.close();
   }
   const bytes = (await Promise.all(downloads)).reduce((sum, size) => sum + size, 0);
-  return { problems, bytes, crashes };
+  return { problems, bytes, crashes, recovery };
+}
+
+// The page's record of its attempts (web/brightbg-web.js: run_log).
+function run_log(page) {
+  return page.evaluate(() => window.brightbg_run_log.slice());
+}
+
+// Each crash's recovery time: from the crash to the first frame of the next attempt.
+function recoveries(log) {
+  return log.filter((e) => e.event === "crash").map((crash) => {
+    const next = log.find((e) => e.event === "output" && e.attempt === crash.attempt + 1);
+    return next ? next.ms - crash.ms : null;
+  });
+}
+
+// As soon as the first attempt draws, the page meets what an emulator crash looks like to it:
+// an uncaught WebAssembly trap. It must say so in plain words and draw a fresh emulator's first
+// frame within RECOVERY_GOAL_MS.
+async function crash_and_recover(page, problems) {
+  await page.waitForFunction(() => window.brightbg_run_log.some((e) => e.event === "output"),
+    null, { timeout: CASE_TIMEOUT_MS });
+  await page.evaluate(() => window.dispatchEvent(new ErrorEvent("error", {
+    error: new WebAssembly.RuntimeError("unreachable"),
+    message: "Uncaught RuntimeError: unreachable",
+    cancelable: true,
+  })));
+  await page.waitForFunction((words) => document.getElementById("progress").textContent
+    .includes(words), CRASH_WORDS, { timeout: RECOVERY_GOAL_MS }).catch(() => {
+    problems.push(`the status line did not say "${CRASH_WORDS}"`);
+  });
+  await page.waitForFunction(() => window.brightbg_run_log.some((e) => e.event === "output" &&
+    e.attempt === 2), null, { timeout: CASE_TIMEOUT_MS }).catch(() => {});
+  const [ms] = recoveries(await run_log(page));
+  if (ms == null) problems.push("no second attempt drew anything after the crash");
+  else if (ms > RECOVERY_GOAL_MS) {
+    problems.push(`the fresh emulator drew ${ms.toFixed(0)} ms after the crash, over ` +
+      `${RECOVERY_GOAL_MS} ms`);
+  }
+  return ms;
+}
+
+// On a phone the screen is drawn at a readable size in a view that scrolls sideways; the status
+// line and the result sit right above and below the screen at every width.
+async function layout_problems(page, width) {
+  const box = await page.evaluate(() => {
+    const rect = (id) => document.querySelector(id).getBoundingClientRect();
+    const view = document.querySelector(".screen-view");
+    return { canvas: rect("#screen").toJSON(), view: rect(".screen-view").toJSON(),
+      figure: rect("figure.screen").toJSON(),
+      progress: rect("#progress").toJSON(), results: rect(".results").toJSON(),
+      scrolls: view.scrollWidth > view.clientWidth };
+  });
+  const problems = [];
+  if (width === PHONE) {
+    const character = box.canvas.width / TEXT_COLUMNS;
+    if (character < PHONE_CHARACTER_MIN_PX) {
+      problems.push(`on a phone a character is ${character.toFixed(1)} px wide, under ` +
+        `${PHONE_CHARACTER_MIN_PX}`);
+    }
+    if (!box.scrolls) problems.push("on a phone the screen's view does not scroll sideways");
+  }
+  if (box.view.top - box.progress.bottom > NEXT_TO_SCREEN_PX) {
+    problems.push(`the status line is ${(box.view.top - box.progress.bottom).toFixed(0)} px ` +
+      "above the screen");
+  }
+  if (box.results.top - box.figure.bottom > NEXT_TO_SCREEN_PX) {
+    problems.push(`the result is ${(box.results.top - box.figure.bottom).toFixed(0)} px below ` +
+      "the screen and its caption");
+  }
+  return problems;
+}
+
+// Loads the page `loads` times, each in a fresh browser context, runs VGA, and counts the
+// emulator's own crashes and stalls and the time from each crash to the retry's first frame.
+async function soak(browser, base, loads) {
+  const problems = [];
+  const crashes = [];
+  let stalls = 0;
+  for (let load = 1; load <= loads; load++) {
+    const context = await browser.newContext({
+      viewport: { width: WIDE, height: VIEWPORT_HEIGHT },
+    });
+    const page = await context.newPage();
+    page.on("pageerror", (error) => {
+      if (!EMULATOR_CRASHES.includes(error.message)) problems.push("page error: " + error.message);
+    });
+    try {
+      await page.goto(base.href);
+      await page.click("#run");
+      await page.waitForFunction(() => ["done", "failed"].includes(
+        document.documentElement.dataset.run), null, { timeout: CASE_TIMEOUT_MS });
+      const log = await run_log(page);
+      for (const ms of recoveries(log)) crashes.push({ load, ms });
+      stalls += log.filter((e) => e.event === "stall").length;
+      const status = (await page.textContent("#result-status")).trim();
+      if (status !== "0") problems.push(`load ${load}: exit status "${status}", not 0`);
+    } catch (error) {
+      problems.push(`load ${load}: ${error.message.split("\n")[0]}`);
+    } finally {
+      await context.close();
+    }
+  }
+  const slow = crashes.filter((c) => c.ms == null || c.ms > RECOVERY_GOAL_MS);
+  if (slow.length) {
+    problems.push("recoveries over " + RECOVERY_GOAL_MS + " ms: " + slow.map((c) =>
+      `load ${c.load}: ${c.ms == null ? "none" : c.ms.toFixed(0) + " ms"}`).join(", "));
+  }
+  const times = crashes.map((c) => c.ms).filter((ms) => ms != null);
+  const summary = `${loads} loads, ${crashes.length} emulator crash(es)` +
+    (times.length ? `, recovered in ${times.map((ms) => ms.toFixed(0)).join(", ")} ms ` +
+      `(longest ${Math.max(...times).toFixed(0)} ms)` : "") +
+    `, ${stalls} stall(s)`;
+  return { problems, summary };
 }
 
 const KILOBYTE = 1024;
@@ -285,27 +415,37 @@ async function main() {
 
   let passed = 0, failed = 0;
   try {
-    const download_problems = await check_downloads(browser, base);
-    if (download_problems.length === 0) {
+    // With --soak-only, only the repeated loads run.
+    const download_problems = SOAK_ONLY ? null : await check_downloads(browser, base);
+    if (download_problems?.length === 0) {
       passed++;
       console.log(`PASS downloads (${DOWNLOADS.map((d) => d.name).join(", ")}: the build's ` +
         "bytes, sizes as shown)");
-    } else {
+    } else if (download_problems) {
       failed++;
       console.log(`FAIL downloads: ${download_problems.join("; ")}`);
     }
-    for (const test of CASES) {
-      const { problems, bytes, crashes } = await run_case(browser, base, test);
+    for (const test of (SOAK_ONLY ? [] : CASES)) {
+      const { problems, bytes, crashes, recovery } = await run_case(browser, base, test);
       const retried = crashes.length ? `; the emulator crashed (${crashes.join(", ")}) and ` +
         "the page started it again" : "";
+      const recovered = recovery != null ? `; a fresh emulator drew ${recovery.toFixed(0)} ms ` +
+        "after the crash" : "";
       if (problems.length === 0) {
         passed++;
         console.log(`PASS ${test.name} (${test.via}, ${test.width} px wide; ` +
-          `the page downloaded ${bytes} bytes${retried})`);
+          `the page downloaded ${bytes} bytes${recovered}${retried})`);
       } else {
         failed++;
         console.log(`FAIL ${test.name}: ${problems.join("; ")}${retried}`);
       }
+    }
+    if (SOAK_LOADS > 0) {
+      const { problems, summary } = await soak(browser, base, SOAK_LOADS);
+      if (problems.length === 0) passed++;
+      else failed++;
+      console.log(`${problems.length ? "FAIL" : "PASS"} repeated loads: ${summary}` +
+        (problems.length ? ": " + problems.join("; ") : ""));
     }
   } finally {
     await browser.close();

@@ -192,16 +192,9 @@ def tail_of(path, lines=3):
 
 
 # QEMU: qemu-system-i386 -machine isapc, SeaBIOS with SeaVGABIOS (-vga std) or the Cirrus VGA
-# BIOS (-vga cirrus).
-# Known limits:
-# - QEMU draws attribute bit 7 as a bright background whatever the attribute controller's blink
-#   bit says, and never blinks: the screenshot cannot tell the switch from its absence, so the
-#   attribute mode register read back through 3DAh/3C0h/3C1h is the proof there.
-# - SeaVGABIOS leaves 0040:0065h at 00h after every mode set, and AX=1003h does not touch it
-#   (DOSBox keeps 29h there in mode 3 and clears bit 5): the byte is not the BIOS's record of
-#   the blink state here.
-# - In mode 7 its int 10h AX=1A00h still answers BL=08h, a colour VGA; AH=12h BL=10h answers
-#   BH=01h (a monochrome display), which is how the program sees mode 7 there.
+# BIOS (-vga cirrus). Its known limits are the LIMITS of emulators/qemu.py.
+# In mode 7 its int 10h AX=1A00h still answers BL=08h, a colour VGA; AH=12h BL=10h answers
+# BH=01h (a monochrome display), which is how the program sees mode 7 there.
 QEMU_VGA = ("std", "cirrus")
 QEMU_CPU = ("486", "pentium")
 QEMU_EXIT_IOBASE = 0xF4  # the loader's QEMU_EXIT_PORT
@@ -285,13 +278,12 @@ def keep_pictures(paths):
 
 # Bochs: Debian's bochs 2.7 with its BIOS (bochsbios) and the LGPL VGA BIOS (vgabios), drawing
 # into an X window under Xvfb (Debian builds no headless display library).
-# What it shows, and its known limits:
+# Its known limits are the LIMITS of emulators/bochs.py. What it shows:
 # - Bochs draws blinking as a VGA does: with the attribute controller's blink bit set, a cell
 #   with attribute bit 7 has the dark background of bits 4-6, and its character vanishes and
 #   comes back (pictures a few tenths of a second apart differ). The background of a blank cell
 #   does not depend on the blink phase, so a picture proves the switch here.
-# - The LGPL VGA BIOS, like SeaVGABIOS, leaves 0040:0065h at 00h after every mode set and
-#   AX=1003h does not touch it; in mode 7 AX=1A00h answers BL=08h and AH=12h BL=10h BH=01h.
+# - In mode 7 the LGPL VGA BIOS answers AX=1A00h with BL=08h and AH=12h BL=10h with BH=01h.
 # - Its teletype (int 10h AH=0Eh, which DOS's console output goes through) fills the row it
 #   scrolls in with the attribute under the cursor, as IBM's BIOS does; SeaVGABIOS, DOSBox and
 #   the simulated PC fill it with 07h. Text that DOS writes on the bottom row shows it.

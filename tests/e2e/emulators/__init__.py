@@ -12,7 +12,8 @@ A driver module provides:
                 on, one job each (QEMU's VGA cards and processors); Job.variant names one
   LIMITS        [Limit]: what it cannot show, each with the cases it applies to and the
                 checks and comparisons it waives (report fields, or "pixels": no picture is
-                taken or checked), printed under every case it applies to
+                taken or checked); the suite prints each one once a run, with the number of
+                runs it applied to
   NOT_EMULATED  [str]: adapters it has no machine for, printed once
   SLOTS         how many of its runs may go at once, per core
   can_run(case) None, or why the driver cannot run that row (its kind, its machine, a start
@@ -35,6 +36,7 @@ class Limit:
     text: str  # what the emulator cannot show, and what is proven instead
     applies: object  # predicate over a case
     waives: frozenset = frozenset()  # report fields not compared with the simulated PC
+    on_screen: bool = False  # the screen shows it, so the demo says it under its picture
 
 
 @dataclass
@@ -44,6 +46,7 @@ class Job:
     folder: str  # an empty folder of the job's own, removed after the job
     picture: bool  # take a screenshot once the run is over (Outcome.picture)
     variant: str = None  # one of the driver's VARIANTS, or None
+    blank: bool = False  # the harness blanks the screen first (the demo's runs)
 
 
 @dataclass
@@ -98,3 +101,10 @@ EGA_ATTRIBUTE_CONTROLLER = Limit(
 BOOT_DISK_HAS_NO_DOS = ("the resident keeper, BRIGHTKP.COM: the boot disk's loader stands in for "
                         "DOS only as far as BRIGHTBG needs, with no EXEC, keep-resident or memory "
                         "services, so the keeper's cases run on DOSBox and DOSBox-X")
+
+# A fact of the VGA BIOSes that QEMU and Bochs run: they keep no copy of the mode control
+# register in the BIOS data area.
+def no_mode_control_copy(bios):
+    return Limit("%s 0040:0065h at 00h after every mode set, and AX=1003h leaves it alone: it "
+                 "is not compared with the simulated PC" % bios,
+                 lambda c: True, waives=frozenset({"crtmode"}))

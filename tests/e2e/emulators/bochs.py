@@ -6,7 +6,7 @@ import os
 import sys
 
 import pc
-from emulators import BOOT_DISK_HAS_NO_DOS, Job, Limit
+from emulators import BOOT_DISK_HAS_NO_DOS, Job, no_mode_control_copy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "bootdisk"))
@@ -30,9 +30,7 @@ SIGNATURES = {"vgaonly": pc.is_vga}
 # cursor, as IBM's BIOS does (SeaVGABIOS, DOSBox and the simulated PC with 07h). The program
 # does not choose that fill, so the row is left to QEMU and DOSBox.
 LIMITS = [
-    Limit("the LGPL VGA BIOS leaves 0040:0065h at 00h after every mode set, and AX=1003h leaves "
-          "it alone: it is not compared with the simulated PC",
-          lambda c: True, waives=frozenset({"crtmode"})),
+    no_mode_control_copy("the LGPL VGA BIOS leaves"),
 ]
 NOT_EMULATED = [BOOT_DISK_HAS_NO_DOS]
 

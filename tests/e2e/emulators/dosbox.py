@@ -44,18 +44,20 @@ LIMITS = [
     Limit("DOSBox 0.74 ignores int 10h AX=1003h on machine=ega (its handler reads a port the "
           "EGA lacks; the real EGA BIOS has the function): the switch is proven by the call "
           "log, not by pixels, and 0040:0065h keeps its blink bit, so it is not compared",
-          lambda c: c.machine == "ega", waives=frozenset({"crtmode"})),
+          lambda c: c.machine == "ega", waives=frozenset({"crtmode"}), on_screen=True),
     EGA_ATTRIBUTE_CONTROLLER,
     Limit("DOSBox's CGA keeps drawing 40 columns whatever bit 0 of 3D8h says, so the picture "
           "cannot tell 08h from 09h at the port: 0040:0065h = 08h and the bright backgrounds "
-          "are what the emulator proves here", lambda c: c.machine == "cga" and c.mode == 1),
+          "are what the emulator proves here", lambda c: c.machine == "cga" and c.mode == 1,
+          on_screen=True),
     Limit("DOSBox 0.74 starts a .COM with SP=FFFEh whatever its block: its loader writes 6 bytes "
           "at PSP:FFFAh-FFFFh, outside a block under 64 KB, before the program runs; those bytes "
           "of the guard above are not the program's, and are not counted",
           lambda c: c.kind == "harness" and bool(c.memory), waives=frozenset({"stack_top"})),
     Limit("machine=pcjr has no 3D8h register: its mode set already turns blinking off "
           "(0040:0065h reads 09h, and the screen shows bright backgrounds with or without the "
-          "port write), so neither proves the switch there", lambda c: c.machine == "pcjr"),
+          "port write), so neither proves the switch there", lambda c: c.machine == "pcjr",
+          on_screen=True),
 ]
 # Adapters no DOSBox machine is: their cases run on DOSBox-X and on the simulated PC.
 NOT_EMULATED = [

@@ -114,7 +114,7 @@ def request_for(job):
         files.append({"name": "HARNESS.COM", "host": paths.HARNESS})
         # With a picture the harness holds the screen after its report, and the session takes
         # the report's appearance as the end of the run.
-        autoexec = [report.harness_command(case, hold=job.picture)]
+        autoexec = [report.harness_command(case, hold=job.picture, blank=job.blank)]
         until = report.REPORT_NAME if job.picture else None
     else:
         autoexec = []

@@ -6,7 +6,7 @@ import os
 import sys
 
 import pc
-from emulators import BOOT_DISK_HAS_NO_DOS, Job, Limit
+from emulators import BOOT_DISK_HAS_NO_DOS, Job, Limit, no_mode_control_copy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "bootdisk"))
@@ -27,10 +27,8 @@ LIMITS = [
     Limit("QEMU draws attribute bit 7 as a bright background whatever the attribute "
           "controller's blink bit says, and never blinks: no picture is checked, the mode "
           "register read back through 3DAh/3C0h/3C1h is the proof", lambda c: c.picture,
-          waives=frozenset({"pixels"})),
-    Limit("SeaVGABIOS and the Cirrus VGA BIOS leave 0040:0065h at 00h after every mode set, and "
-          "AX=1003h leaves it alone: it is not compared with the simulated PC",
-          lambda c: True, waives=frozenset({"crtmode"})),
+          waives=frozenset({"pixels"}), on_screen=True),
+    no_mode_control_copy("SeaVGABIOS and the Cirrus VGA BIOS leave"),
 ]
 NOT_EMULATED = [BOOT_DISK_HAS_NO_DOS]
 

@@ -7,6 +7,10 @@ import threading
 import time
 
 
+# How long a run waits for a display number to come free before it gives up.
+DISPLAY_WAIT = 120
+
+
 class Displays:
     """Hands out X display numbers from a range, one Xvfb each."""
 
@@ -31,23 +35,31 @@ class Displays:
             return n
 
     def start(self):
-        """(number, Xvfb process) of a server that takes clients; give it back with stop()."""
-        for _ in self.numbers:
+        """(number, Xvfb process) of a server that takes clients; give it back with stop(). When
+        every number is in use (more runs at once than the range has numbers, or another suite
+        on the same machine holding some), it waits for one to come free."""
+        deadline = time.time() + DISPLAY_WAIT
+        failed = 0
+        while failed < len(self.numbers):
             n = self._take()
             if n is None:
-                break
+                if time.time() > deadline:
+                    break
+                time.sleep(0.05)
+                continue
             # -noreset: by default the server resets when its last client leaves, and drops
             # the clients that come during the reset. SDL opens the display twice in a row,
             # so its second connection could come just then.
             proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1024x768x24",
                                      "-nolisten", "tcp", "-noreset"],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            deadline = time.time() + 5
-            while time.time() < deadline and proc.poll() is None:
+            started = time.time() + 5
+            while time.time() < started and proc.poll() is None:
                 if x_server_answers(n):
                     return n, proc
                 time.sleep(0.02)
             self.stop(n, proc)
+            failed += 1
         raise RuntimeError("no free X display in :%d-:%d" % (self.numbers[0], self.numbers[-1]))
 
     def stop(self, n, proc):
