@@ -3,6 +3,7 @@ show, and the emulators it runs on (each one a driver module in emulators/)."""
 
 from dataclasses import dataclass, field
 
+import keeper
 import pc
 
 DOSBOX = "dosbox"  # Debian's DOSBox 0.74 (emulators/dosbox.py)
@@ -185,6 +186,14 @@ CASES = [
            control=must_fail("pixels")),
     Direct("control_noswitch_cga", "cga", 0, b"", picture=True, program="noswitch",
            control=must_fail("pixels")),
+    # The keeper straight from DOS where it does not install: its processor refusal, no adapter,
+    # and an adapter BRIGHTBG does not switch.
+    Direct("keeper_guard_8086", "vgaonly", pc.EXIT_NEEDS_386, keeper.REFUSAL, cpu="8086",
+           program="BRIGHTKP.COM"),
+    Direct("keeper_mda_fatal", "mda", keeper.statuses()["EXIT_KEEPER_NO_ADAPTER"],
+           keeper.NO_ADAPTER, program="BRIGHTKP.COM"),
+    Direct("keeper_mcga_warning", "mcga", keeper.statuses()["EXIT_NOT_SWITCHED"],
+           keeper.WARNING, program="BRIGHTKP.COM"),
     # The resident keeper, and its control with the hook installed but idle.
     Keeper("keeper_vga", "vgaonly", on=BOTH),
     Keeper("keeper_cga", "cga", on=BOTH),

@@ -30,12 +30,19 @@ def statuses():
         r"const uint8_t (EXIT_\w+) = (\d+);", _source("keeper/keeper.hpp"))}
 
 
-def message(name):
-    """A message of keeper/keeper.cpp as DOS writes it, "\\n" as CR LF."""
+def message(name, source="keeper/keeper.cpp"):
+    """A message of the keeper's (or the shared switch's) source as DOS writes it, "\\n" as
+    CR LF."""
     m = re.search(r'static const char %s\[\] =\s*((?:"(?:[^"\\]|\\.)*"\s*)+);' % name,
-                  _source("keeper/keeper.cpp"))
+                  _source(source))
     text = "".join(ast.literal_eval(s) for s in re.findall(r'"(?:[^"\\]|\\.)*"', m.group(1)))
     return text.replace("\n", "\r\n").encode("ascii")
+
+
+# What the keeper prints where it does not install, as a run straight from DOS must show it.
+REFUSAL = pc.REFUSAL.replace(b"BRIGHTBG:", b"BRIGHTKP:")  # the shared startup's, renamed
+NO_ADAPTER = message("NO_ADAPTER").replace(b"%d", str(pc.ADAPTER_NONE).encode())
+WARNING = message("WARNING", "display/intensity.cpp")  # BRIGHTBG's own
 
 
 def map_symbol(link_map, name):
