@@ -6,6 +6,13 @@ BUILD := build
 JOBS := $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
+# Size limits, set from the measure: BRIGHTBG.COM's is the README's promise, and a regression
+# shows here long before it outgrows one 2 KB allocation unit, or the keeper's resident part its
+# paragraphs.
+BRIGHTBG_LIMIT := 1600
+BRIGHTKP_LIMIT := 2600
+BRIGHTKP_RESIDENT_LIMIT := 56
+
 .PHONY: all host dos test demo screenshots package floppy deps clean
 
 all: host dos
@@ -24,18 +31,23 @@ dos: deps
 	@cmake -S . -B $(BUILD)/dos -DBRIGHTBG_DOS=ON >/dev/null
 	@cmake --build $(BUILD)/dos -j $(JOBS) $(if $(DOS_TARGETS),--target $(DOS_TARGETS))
 	@cmake -E copy_if_different $(addprefix $(BUILD)/dos/BRIGHTBG.,COM map dis) $(BUILD)/
-	@tools/com-size $(BUILD)/BRIGHTBG.COM $(BUILD)/BRIGHTBG.map
+	@tools/com-size $(BUILD)/BRIGHTBG.COM $(BUILD)/BRIGHTBG.map $(BRIGHTBG_LIMIT)
+	@if [ -f $(BUILD)/dos/BRIGHTKP.COM ]; then \
+	  cmake -E copy_if_different $(addprefix $(BUILD)/dos/BRIGHTKP.,COM map dis) $(BUILD)/ && \
+	  tools/com-size $(BUILD)/BRIGHTKP.COM $(BUILD)/BRIGHTKP.map $(BRIGHTKP_LIMIT) \
+	    $(BRIGHTKP_RESIDENT_LIMIT); fi
 
 # Builds what the tests need, runs every suite, and ends with one line: "N passed, N failed".
 test: deps
 	@tests/run
 
 # MACHINE=vga|svga|ega|ega200|cga|tandy|pcjr|mcga|hercules|mda picks the emulated adapter. The
-# demo builds only the two DOS programs it runs: BRIGHTBG.COM and the harness.
-DEMO_BUILD = $(MAKE) dos DOS_TARGETS="brightbg.elf harness.elf"
+# demo builds only the two DOS programs it runs: BRIGHTBG.COM and the harness. KEEPER=1 shows
+# BRIGHTKP.COM instead, which also needs the keeper and the build without BRIGHTBG's switch.
+DEMO_BUILD = $(MAKE) dos DOS_TARGETS="brightbg.elf harness.elf$(if $(KEEPER), brightkp.elf noswitch.elf)"
 demo:
 	@$(DEMO_BUILD)
-	@tools/demo.py $(if $(MACHINE),--machine $(MACHINE))
+	@tools/demo.py $(if $(MACHINE),--machine $(MACHINE)) $(if $(KEEPER),--keeper)
 
 # The README's pictures, from headless demo runs.
 screenshots:

@@ -47,7 +47,7 @@ set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
 set(COM_DIR ${CMAKE_BINARY_DIR})
 # Linked through the compiler driver, so that link-time optimisation sees the whole program.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "<CMAKE_CXX_COMPILER> ${DOS_LINK_FLAGS} -nostdlib -nostartfiles -static -Wl,-m,elf_i386 -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,--fatal-warnings -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-Map=<TARGET>.map <OBJECTS> -o <TARGET>")
+    "<CMAKE_CXX_COMPILER> ${DOS_LINK_FLAGS} -nostdlib -nostartfiles -static -Wl,-m,elf_i386 <LINK_FLAGS> -Wl,--gc-sections -Wl,--fatal-warnings -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-Map=<TARGET>.map <OBJECTS> -o <TARGET>")
 
 set(DOS_ASM_SOURCES
   platform/dos/start.S
@@ -66,17 +66,24 @@ add_custom_command(OUTPUT ${ASM_OFFSETS}
           ${CMAKE_SOURCE_DIR}/platform/dos/asm_offsets.cpp -o ${ASM_OFFSETS_DIR}/asm_offsets.s
   COMMAND ${CMAKE_SOURCE_DIR}/tools/asm-offsets ${ASM_OFFSETS_DIR}/asm_offsets.s ${ASM_OFFSETS}
   DEPENDS platform/dos/asm_offsets.cpp platform/detect/classify.hpp platform/platform.hpp
+          keeper/keeper.hpp
           tools/asm-offsets
   VERBATIM)
 add_custom_target(asm_offsets DEPENDS ${ASM_OFFSETS})
 include_directories(${ASM_OFFSETS_DIR})
 
-# Links the sources given after TARGET and COM into an ELF file TARGET and the flat image COM.
+# Links the sources given after TARGET and COM into an ELF file TARGET and the flat image COM,
+# laid out by DOS_LINKER_SCRIPT unless the caller sets another one in the variable
+# COM_LINKER_SCRIPT.
 function(dos_com target com)
   add_executable(${target} ${ARGN})
   add_dependencies(${target} asm_offsets)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${DOS_LINKER_SCRIPT})
+  if(NOT COM_LINKER_SCRIPT)
+    set(COM_LINKER_SCRIPT ${DOS_LINKER_SCRIPT})
+  endif()
+  target_link_options(${target} PRIVATE -Wl,-T,${COM_LINKER_SCRIPT})
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${COM_LINKER_SCRIPT})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND objcopy -O binary $<TARGET_FILE:${target}> ${com}
     VERBATIM)
@@ -95,3 +102,37 @@ include(${CMAKE_SOURCE_DIR}/tests/e2e/start_state.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/harness.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/controls.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/bootdisk/bootdisk.cmake)
+
+# BRIGHTKP.COM, the resident keeper: BRIGHTBG's startup, standard output, detection and switch,
+# under keeper/'s run and resident hooks, in its own layout (keeper/keeper.ld). Its video_bios
+# calls the int 10h handler the hook chains to, so that the switch never comes back through the
+# hook.
+set(keeper_shared_sources ${PROGRAM_SOURCES})
+list(FILTER keeper_shared_sources EXCLUDE REGEX "^run/")
+set(KEEPER_SOURCES ${DOS_ASM_SOURCES} ${keeper_shared_sources}
+  keeper/resident.S keeper/dos.S keeper/keeper.cpp keeper/resident.cpp)
+set(COM_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/keeper/keeper.ld)
+dos_com(brightkp.elf ${COM_DIR}/BRIGHTKP.COM ${KEEPER_SOURCES})
+target_compile_definitions(brightkp.elf PRIVATE
+  PROGRAM_NAME="BRIGHTKP" PROGRAM_ENTRY=brightkp_main VIDEO_BIOS_VECTOR=keeper_int10_previous)
+# The control build for the emulator tests: the same keeper, its int 10h hook installed but idle.
+dos_com(kpnohook.elf ${CMAKE_BINARY_DIR}/kpnohook.com ${KEEPER_SOURCES})
+unset(COM_LINKER_SCRIPT)
+target_compile_definitions(kpnohook.elf PRIVATE KEEPER_NEVER_ACTS
+  PROGRAM_NAME="BRIGHTKP" PROGRAM_ENTRY=brightkp_main VIDEO_BIOS_VECTOR=keeper_int10_previous)
+# keeper/keeper.ld picks the resident routines and their data by their sections: each function
+# and each object in a section of its own, in the compile and in the link's LTO code generation.
+foreach(keeper brightkp.elf kpnohook.elf)
+  target_compile_options(${keeper} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:-ffunction-sections;-fdata-sections>")
+  target_link_options(${keeper} PRIVATE -ffunction-sections -fdata-sections)
+endforeach()
+# Kept in the ELF, so that the check of the resident part sees every reference it makes. The
+# resident part runs over the entry jump that starts the image (keeper/keeper.ld).
+target_link_options(brightkp.elf PRIVATE -Wl,--emit-relocs -Wl,--no-check-sections)
+target_link_options(kpnohook.elf PRIVATE -Wl,--no-check-sections)
+add_custom_command(TARGET brightkp.elf POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:brightkp.elf>.map ${COM_DIR}/BRIGHTKP.map
+  COMMAND objdump -D -b binary -mi386 -Mi8086 --adjust-vma=0x100 ${COM_DIR}/BRIGHTKP.COM
+          > ${COM_DIR}/BRIGHTKP.dis
+  VERBATIM)

@@ -13,30 +13,31 @@ uint8_t cga_mode_control_value(uint8_t mode, uint8_t bios_copy) {
   return CGA_MODE_TEXT80_INTENSITY;
 }
 
-void enable_bright_background(int16_t gdriver) {
-  switch (intensity_method_for(gdriver)) {
-    case INTENSITY_CGA_PORT: {
-      // The IBM BIOS rewrites 3D8h from its copy at 0040:0065h when it scrolls in 80-column
-      // text, so the copy must say the same or blinking comes back at the next scroll. In
-      // 40-column text the 80-column value would switch the dot clock and the monitor would
-      // lose sync, so a text mode keeps its own bits and only loses the blink bit.
-      uint8_t mode = bda_peek(BDA_VIDEO_MODE);
-      uint8_t value = cga_mode_control_value(mode, bda_peek(BDA_CRT_MODE_SET));
-      if (cga_text_mode(mode)) bda_poke(BDA_CRT_MODE_SET, value);
-      port_write(CGA_MODE_CONTROL_PORT, value);
-      break;
-    }
-    case INTENSITY_VIDEO_BIOS: {
-      // The BIOS call takes no other register, so the rest stays unset. A static block is
-      // addressed directly, which is 5 bytes shorter than a block in the frame through SP.
-      static video_regs regs;
-      regs.ax = VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY;
-      regs.bx = VIDEO_INTENSITY;
-      video_bios(&regs, &regs);
-      break;
-    }
-    case INTENSITY_NONE:
-      stdout_printf(WARNING);
-      break;
+void switch_to_intensity(intensity_method method) {
+  if (method == INTENSITY_CGA_PORT) {
+    // The IBM BIOS rewrites 3D8h from its copy at 0040:0065h when it scrolls in 80-column
+    // text, so the copy must say the same or blinking comes back at the next scroll. In
+    // 40-column text the 80-column value would switch the dot clock and the monitor would
+    // lose sync, so a text mode keeps its own bits and only loses the blink bit.
+    uint8_t mode = bda_peek(BDA_VIDEO_MODE);
+    uint8_t value = cga_mode_control_value(mode, bda_peek(BDA_CRT_MODE_SET));
+    if (cga_text_mode(mode)) bda_poke(BDA_CRT_MODE_SET, value);
+    port_write(CGA_MODE_CONTROL_PORT, value);
+  } else if (method == INTENSITY_VIDEO_BIOS) {
+    // The BIOS call takes no other register, so the rest stays unset. A static block is
+    // addressed directly, which is 5 bytes shorter than a block in the frame through SP. BL is
+    // set on every call: the resident keeper calls again with whatever the BIOS left there.
+    static video_regs regs;
+    regs.ax = VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY;
+    regs.bx = VIDEO_INTENSITY;
+    video_bios(&regs, &regs);
   }
+}
+
+void enable_bright_background(int16_t gdriver) {
+  intensity_method method = intensity_method_for(gdriver);
+  if (method == INTENSITY_NONE)
+    stdout_printf(WARNING);
+  else
+    switch_to_intensity(method);
 }

@@ -31,4 +31,10 @@ bool cga_text_mode(uint8_t mode);
 // own column and colour bits; any other mode gets the 80-column text value.
 uint8_t cga_mode_control_value(uint8_t mode, uint8_t bios_copy);
 
+// Switches attribute bit 7 to bright backgrounds by `method`; INTENSITY_NONE switches nothing.
+// BRIGHTBG calls it once through enable_bright_background; the resident keeper after every mode
+// set.
+void switch_to_intensity(intensity_method method);
+
+// The switch for an adapter code: by its method, or the warning where it has none.
 void enable_bright_background(int16_t gdriver);

@@ -49,28 +49,42 @@ PC_CONST(uint16_t, VGA_GC_DATA_PORT, 0x3CF)      /* ... the register it selects 
 PC_CONST(uint8_t, VGA_GC_MISC, 0x06)             /* ... index: miscellaneous register */
 PC_CONST(uint8_t, VGA_GC_MISC_GRAPHICS, 0x01)    /* ... bit 0: graphics, not text */
 
+/* Interrupts. */
+PC_CONST(uint8_t, VIDEO_INTERRUPT, 0x10)     /* the video BIOS */
+PC_CONST(uint8_t, MULTIPLEX_INTERRUPT, 0x2D) /* the alternate multiplex interrupt (AMIS) */
+
 /* Video BIOS, int 10h: AH, or AX where the subfunction is part of the request. */
+PC_CONST(uint8_t, VIDEO_SET_MODE, 0x00)           /* AH: set mode AL */
+PC_CONST(uint8_t, VIDEO_MODE_NO_CLEAR, 0x80)      /* ... AL bit 7: keep the display memory */
 PC_CONST(uint8_t, VIDEO_SET_CURSOR, 0x02)         /* AH: cursor of page BH to row DH, column DL */
 PC_CONST(uint8_t, VIDEO_GET_CURSOR, 0x03)         /* AH: cursor of page BH in DH, DL */
 PC_CONST(uint8_t, VIDEO_SET_PALETTE, 0x10)        /* AH: palette and attribute functions */
 PC_CONST(uint8_t, VIDEO_BLINK_OR_INTENSITY, 0x03) /* AL: bit 7 blinks (BL=1) or not (BL=0) */
 PC_CONST(uint8_t, VIDEO_INTENSITY, 0x00)          /* BL for VIDEO_BLINK_OR_INTENSITY */
+PC_CONST(uint8_t, VIDEO_CHARGEN, 0x11)            /* AH: character generator functions */
 PC_CONST(uint16_t, VIDEO_EGA_INFO, 0x1200)        /* AX with BL=EGA_INFO: EGA information */
 PC_CONST(uint8_t, EGA_INFO, 0x10)                 /* ... BL, changed on return when answered */
 PC_CONST(uint16_t, VIDEO_DISPLAY_COMBINATION, 0x1A00) /* AX: display combination code in BL */
 PC_CONST(uint8_t, DCC_SUPPORTED, 0x1A)                /* ... AL on return when supported */
 PC_CONST(uint16_t, VIDEO_3270_CONFIG, 0x3000)         /* AX: a 3270 PC returns its table in CX:DX */
+PC_CONST(uint16_t, VESA_SET_MODE, 0x4F02)             /* AX: VESA BIOS extensions: set mode BX */
 
 /* DOS, int 21h: AH, or AX where the subfunction is part of the request. */
 PC_CONST(uint8_t, DOS_PRINT_STRING, 0x09)      /* AH: write the $-terminated string at DS:DX */
 PC_CONST(uint8_t, DOS_WRITE, 0x40)             /* AH: write CX bytes from DS:DX to handle BX */
 PC_CONST(uint16_t, DOS_IOCTL_GET_INFO, 0x4400) /* AX: device information of handle BX in DX */
 PC_CONST(uint8_t, IOCTL_IS_DEVICE, 0x80)       /* ... DX bit 7: a character device, not a file */
+PC_CONST(uint8_t, DOS_SET_VECTOR, 0x25)        /* AH: interrupt vector AL to DS:DX */
+PC_CONST(uint8_t, DOS_KEEP, 0x31)              /* AH: end with status AL, keeping DX paragraphs */
+PC_CONST(uint8_t, DOS_GET_VECTOR, 0x35)        /* AH: interrupt vector AL in ES:BX */
+PC_CONST(uint8_t, DOS_FREE, 0x49)              /* AH: free the memory block ES */
 PC_CONST(uint8_t, DOS_EXIT, 0x4C)              /* AH: end the process with status AL */
 PC_CONST(uint16_t, STDOUT_HANDLE, 1)           /* standard output */
 
 /* Program segment prefix, at offset 0 of a .COM's segment. */
-PC_CONST(uint16_t, PSP_BLOCK_END, 0x02) /* first paragraph past the program's block */
+PC_CONST(uint16_t, PSP_BLOCK_END, 0x02)    /* first paragraph past the program's block */
+PC_CONST(uint16_t, PSP_ENVIRONMENT, 0x2C)  /* segment of the environment block, 0 when none */
+PC_CONST(uint16_t, PSP_COMMAND_TAIL, 0x80) /* command tail: its length, the text, a CR */
 
 /* The program's standard output holds this many bytes: a whole message, so that on a device
    each message is one DOS write; on a file longer text goes out in pieces of this size. The

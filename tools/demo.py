@@ -5,7 +5,10 @@ that adapter right: DOSBox 0.74 where its machine behaves as the real card does,
 DOSBox 0.74 opens in a window that stays until you close it. Without one, and always on
 DOSBox-X, it runs headless, writes a screenshot, prints the final DOS text screen in the
 terminal in 24-bit colour, and ends with what the screen shows, the adapter BRIGHTBG found and
-its exit status. Where the emulator cannot show what a real card would, it says so."""
+its exit status. Where the emulator cannot show what a real card would, it says so. With --keeper
+(on DOSBox 0.74's adapters) it shows BRIGHTKP.COM instead: installed first, then a mode set,
+then BRIGHTBG's sample lines written by a build without BRIGHTBG's own switch, still bright
+because the keeper switched after the mode set."""
 
 import argparse
 import os
@@ -69,9 +72,25 @@ def start_mode(machine):
     return pc.MODE_MONO_TEXT if machine in ("hercules", "mda") else pc.MODE_COLOUR_TEXT80
 
 
-def windowed(machine, folder):
+# The keeper's demonstration: BRIGHTKP.COM, a mode set (MODE3.COM), and the sample lines from
+# the build of BRIGHTBG without its own switch, under the name SAMPLES.COM.
+KEEPER_FILES = {"BRIGHTKP.COM": paths.PROGRAMS["BRIGHTKP.COM"], "MODE3.COM": None,
+                "SAMPLES.COM": paths.PROGRAMS["noswitch"]}
+
+
+def keeper_files(folder):
+    for dos_name, path in KEEPER_FILES.items():
+        if path:
+            shutil.copy(path, os.path.join(folder, dos_name))
+        else:
+            with open(os.path.join(folder, dos_name), "wb") as f:
+                f.write(dosboxx.MODE3_COM)
+
+
+def windowed(machine, folder, keeper=False):
     """DOSBox in a window on the user's display, left at the DOS prompt."""
-    conf = dosbox.write_conf(folder, machine, "cls\nBRIGHTBG.COM", stay=True)
+    commands = "cls\nBRIGHTKP.COM\nMODE3.COM\nSAMPLES.COM" if keeper else "cls\nBRIGHTBG.COM"
+    conf = dosbox.write_conf(folder, machine, commands, stay=True)
     subprocess.run(["dosbox", "-conf", conf, "-noconsole"], cwd=folder,
                    env=dict(os.environ, HOME=folder), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
@@ -82,13 +101,19 @@ def demo_case(machine, driver):
                    picture=True)
 
 
-def headless(driver, machine, folder):
+def headless(driver, machine, folder, keeper=False):
     """Runs the harness (blank screen, program, report, hold) headless; returns the report and
-    the path of a screenshot (PPM)."""
+    the path of a screenshot (PPM). For the keeper (DOSBox 0.74 only), BRIGHTKP.COM is
+    installed first, the harness's own start-state mode set comes after it, and the program is
+    the build without BRIGHTBG's switch."""
     case = demo_case(machine, driver)
     if driver is dosbox:
         command = reports.harness_command(case, hold=True, blank=True)
-        shutil.copy(paths.PROGRAM, os.path.join(folder, "BRIGHTBG.COM"))
+        shutil.copy(paths.PROGRAMS["noswitch"] if keeper else paths.PROGRAM,
+                    os.path.join(folder, "BRIGHTBG.COM"))
+        if keeper:
+            keeper_files(folder)
+            command = "BRIGHTKP.COM > NUL\n" + command
         shutil.copy(paths.HARNESS, os.path.join(folder, "HARNESS.COM"))
         outcome = dosbox.session(folder, machine, command,
                                  picture=os.path.join(folder, "shot.ppm"),
@@ -172,43 +197,59 @@ def main():
                         default=os.environ.get("MACHINE") or "vga",
                         help="the adapter: %s (default vga, or $MACHINE)" % ", ".join(ADAPTERS))
     parser.add_argument("--headless", action="store_true", help="even where there is a display")
+    parser.add_argument("--keeper", action="store_true",
+                        help="show BRIGHTKP.COM: installed, a mode set, the samples still bright")
     parser.add_argument("--picture", help="the screenshot's path "
                         "(default build/demo/brightbg-ADAPTER.png)")
     args = parser.parse_args()
     driver, machine = ADAPTERS[args.machine]
     emulator = EMULATOR_NAMES[driver.NAME]
+    if args.keeper and driver is not dosbox:
+        parser.error("the keeper's demo runs on DOSBox 0.74's adapters: %s" % ", ".join(
+            name for name, (d, _) in ADAPTERS.items() if d is dosbox))
     use_window = driver is dosbox and bool(os.environ.get("DISPLAY")) and not args.headless
     if driver is dosbox:
         need_packages(["dosbox"] + ([] if use_window else ["xvfb", "imagemagick", "x11-utils"]))
     else:
         need_packages(["imagemagick"])
         subprocess.run([os.path.join(ROOT, "tools", "npm-deps")], check=True)
-    for path in (paths.PROGRAM, paths.HARNESS):
+    needed = [paths.PROGRAM, paths.HARNESS]
+    if args.keeper:
+        needed += [p for p in KEEPER_FILES.values() if p]
+    for path in needed:
         if not os.path.exists(path):
             raise SystemExit("demo: %s is missing; run make demo" % path)
+    name = "BRIGHTKP" if args.keeper else "BRIGHTBG"
 
     folder = tempfile.mkdtemp(prefix="brightbg-demo-")
     try:
         if use_window:
             shutil.copy(paths.PROGRAM, os.path.join(folder, "BRIGHTBG.COM"))
-            print("BRIGHTBG in %s (machine=%s): close the DOSBox window to end." % (
-                emulator, machine))
-            windowed(machine, folder)
+            if args.keeper:
+                keeper_files(folder)
+            print("%s in %s (machine=%s): close the DOSBox window to end." % (
+                name, emulator, machine))
+            windowed(machine, folder, args.keeper)
             return 0
         if driver is dosboxx and os.environ.get("DISPLAY") and not args.headless:
             print("DOSBox-X runs headless here (its WebAssembly build opens no window).")
         picture = os.path.abspath(args.picture or os.path.join(
-            ROOT, "build", "demo", "brightbg-%s.png" % args.machine))
+            ROOT, "build", "demo", "%s-%s.png" % (name.lower(), args.machine)))
         os.makedirs(os.path.dirname(picture), exist_ok=True)
-        report, shot = headless(driver, machine, folder)
+        report, shot = headless(driver, machine, folder, args.keeper)
         bright = bright_backgrounds(report, shot)
         subprocess.run(["convert", shot, picture], check=True)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
     status = report["runs"][1]["status"] & 0xFF
-    print("BRIGHTBG on %s, adapter %s (machine=%s); the DOS screen afterwards:" % (
-        emulator, args.machine, machine))
+    if args.keeper:
+        print("BRIGHTKP installed, then a mode set, then the sample lines with no switch of "
+              "their own, on %s, adapter %s (machine=%s); the DOS screen afterwards:" % (
+                  emulator, args.machine, machine))
+    else:
+        print("BRIGHTBG on %s, adapter %s (machine=%s); the DOS screen afterwards:" % (
+            emulator, args.machine, machine))
     for line in render(report, bright):
         print(line)
     print("screenshot: %s" % picture)
@@ -216,7 +257,11 @@ def main():
         print("attribute bit 7: no sample line written")
     else:
         print("attribute bit 7: %s" % ("bright backgrounds" if bright else "blinking"))
-    print("adapter: %s" % adapter_found(report, machine))
+    if args.keeper:
+        print("switched by: BRIGHTKP, after the mode set" if bright else
+              "switched by: nothing, the keeper did not act")
+    else:
+        print("adapter: %s" % adapter_found(report, machine))
     for limit in driver.LIMITS:
         if limit.on_screen and limit.applies(demo_case(machine, driver)):
             print("what %s cannot show here: %s" % (emulator, limit.text))

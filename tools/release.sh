@@ -7,7 +7,10 @@
 build=${BUILD:-build}
 
 # The DOS programs of a release, built into $build: BIN\ in the package, the floppy's root.
-RELEASE_PROGRAMS="BRIGHTBG.COM"
+RELEASE_PROGRAMS="BRIGHTBG.COM BRIGHTKP.COM"
+
+# Their DOS manuals, from docs/: DOC\BRIGHTBG\ in the package, the floppy's root.
+RELEASE_MANUALS="BRIGHTBG.TXT BRIGHTKP.TXT"
 
 # The release's time, in seconds since 1970: SOURCE_DATE_EPOCH when it is set, otherwise the
 # last commit's time. The archivers write it as local time, so the zone is fixed to UTC.

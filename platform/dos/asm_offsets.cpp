@@ -3,6 +3,7 @@
 // build turns into asm_offsets.h.
 #include <stddef.h>
 
+#include "keeper/keeper.hpp"
 #include "platform/detect/classify.hpp"
 #include "platform/platform.hpp"
 
@@ -29,4 +30,8 @@ void asm_offsets() {
   OFFSET(REGS_DI, video_regs, di);
   OFFSET(REGS_CFLAG, video_regs, cflag);
   OFFSET(REGS_FLAGS, video_regs, flags);
+  OFFSET(K_RESIDENT, keeper_presence, resident);
+  OFFSET(K_FREE, keeper_presence, free);
+  OFFSET(K_MUX, keeper_presence, mux);
+  OFFSET(K_SEGMENT, keeper_presence, segment);
 }

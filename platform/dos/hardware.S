@@ -31,7 +31,14 @@ REGS_WORDS = 8          /* video_regs: AX, BX, CX, DX, SI, DI, the carry word, t
         xchg    %ax, %di
         pop     %si
         pop     %ax
-        int     $0x10
+#ifdef VIDEO_BIOS_VECTOR
+        /* A resident int 10h hook calls the handler it chains to, as INT would, so that its own
+           call does not come back through itself. */
+        pushf
+        lcall   *%cs:VIDEO_BIOS_VECTOR
+#else
+        int     $VIDEO_INTERRUPT
+#endif
         /* Pushed in reverse block order, the registers lie on the stack as the block does. */
         pushf                   /* the flags */
         pushf                   /* the carry word, once masked */

@@ -8,6 +8,13 @@
         .section .text.start, "ax"
         .globl  _start
 
+/* The program this startup starts, and the name its refusals begin with: BRIGHTBG unless the
+   build names another (BRIGHTKP.COM shares this startup). */
+#ifndef PROGRAM_NAME
+#define PROGRAM_NAME "BRIGHTBG"
+#define PROGRAM_ENTRY brightbg_main
+#endif
+
 EXIT_NEEDS_386 = 1      /* exit status when the processor is older than an 80386 */
 EXIT_NO_MEMORY = 2      /* exit status when the memory block cannot hold the program */
 SEGMENT_PARAGRAPHS_HIGH = 0x10 /* high byte of 1000h paragraphs: 64 KB, the whole segment */
@@ -75,7 +82,7 @@ _start:
         mov     $__bss_size, %cx
         xor     %al, %al
         rep stosb                       /* ES = DS in a .COM */
-        calll   brightbg_main           /* the exit status comes back in EAX ... */
+        calll   PROGRAM_ENTRY           /* the exit status comes back in EAX ... */
         jmp     terminate               /* ... where terminate takes it; a jump, as it never
                                            returns and so needs no return address */
 
@@ -94,8 +101,8 @@ refuse:
         int     $0x21
 
 needs_386:
-        .ascii  "BRIGHTBG:  Requires an 80386 or later processor\r\n$"
+        .ascii  PROGRAM_NAME, ":  Requires an 80386 or later processor\r\n$"
 not_enough_memory:
-        .ascii  "BRIGHTBG:  Not enough memory\r\n$"
+        .ascii  PROGRAM_NAME, ":  Not enough memory\r\n$"
 
         .section .note.GNU-stack, "", @progbits

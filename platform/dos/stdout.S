@@ -119,4 +119,14 @@ flush:
         pop     %ax
         ret
 
+/* [[noreturn]] void terminate_resident(uint16_t paragraphs): writes any held text and ends the
+   process with status 0, keeping the first `paragraphs` of its block (PSP included) resident. A
+   section of its own, so that a program that never stays resident links none of it. */
+        routine terminate_resident
+        mov     held, %di
+        call    flush                   /* keeps AX */
+        xchg    %ax, %dx
+        mov     $(DOS_KEEP << 8), %ax
+        int     $0x21
+
         .section .note.GNU-stack, "", @progbits

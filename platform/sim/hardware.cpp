@@ -14,18 +14,22 @@ void port_write(uint16_t port, uint8_t value) {
   if (m.setup.adapter == sim_adapter::cga) m.blink = value & CGA_MODE_BLINK;
 }
 
+void sim_blink_service(uint16_t bx) {
+  if (!sim_ega_class()) return;
+  sim_pc& m = sim_machine();
+  m.blink = bx & 1;
+  // The BIOS keeps its copy of the CGA-style mode control value in step: before the VGA,
+  // bit 5 there is the only record of the blink state.
+  m.bda[BDA_CRT_MODE_SET] &= ~CGA_MODE_BLINK;
+  if (m.blink) m.bda[BDA_CRT_MODE_SET] |= CGA_MODE_BLINK;
+}
+
 void video_bios(const video_regs* in, video_regs* out) {
   sim_pc& m = sim_machine();
   m.bios_calls.push_back(*in);
   video_regs r = *in;
   bool blink_service = r.ax == (VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY);
-  if (blink_service && sim_ega_class()) {
-    m.blink = r.bx & 1;
-    // The BIOS keeps its copy of the CGA-style mode control value in step: before the VGA,
-    // bit 5 there is the only record of the blink state.
-    m.bda[BDA_CRT_MODE_SET] &= ~CGA_MODE_BLINK;
-    if (m.blink) m.bda[BDA_CRT_MODE_SET] |= CGA_MODE_BLINK;
-  }
+  if (blink_service) sim_blink_service(r.bx);
   r.cflag = 0;
   *out = r;
 }

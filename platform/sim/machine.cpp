@@ -44,6 +44,17 @@ sim_pc& sim_power_on(const sim_setup& setup) {
   return machine;
 }
 
+void sim_set_mode(uint8_t mode) {
+  machine.bda[BDA_VIDEO_MODE] = mode;
+  if (mode < sizeof BIOS_COLUMNS) machine.bda[BDA_SCREEN_COLUMNS] = BIOS_COLUMNS[mode];
+  if (mode < sizeof BIOS_MODE_CONTROL) {
+    machine.bda[BDA_CRT_MODE_SET] = BIOS_MODE_CONTROL[mode];
+    if (machine.setup.adapter == sim_adapter::cga)
+      machine.cga_mode_control = BIOS_MODE_CONTROL[mode];
+  }
+  machine.blink = true;
+}
+
 uint8_t sim_pc::cursor_col() const { return bda[BDA_CURSOR_PAGE0]; }
 uint8_t sim_pc::cursor_row() const { return bda[BDA_CURSOR_PAGE0 + 1]; }
 

@@ -17,3 +17,10 @@ bool sim_ega_class();
 
 // Places the hardware cursor of display page 0.
 void sim_place_cursor(unsigned row, unsigned col);
+
+// The video BIOS's blink-or-intensity service (AX=1003h) with this BX, on an EGA-class BIOS.
+void sim_blink_service(uint16_t bx);
+
+// The video BIOS's mode set: the BIOS data area's mode, columns and CGA register copy, and the
+// adapter blinking again.
+void sim_set_mode(uint8_t mode);

@@ -70,10 +70,10 @@ def line_problems(output):
     return found
 
 
-def run_demo(machine, picture=None):
+def run_demo(machine, picture=None, *more):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     return subprocess.run([sys.executable, DEMO, "--machine", machine] +
-                          (["--picture", picture] if picture else []),
+                          (["--picture", picture] if picture else []) + list(more),
                           env=env, capture_output=True, text=True, timeout=120)
 
 
@@ -96,9 +96,9 @@ PAGE_ADAPTER = re.compile(r'^\s*id: "([a-z0-9]+)"', re.M)
 UNKNOWN = "vgaonly"  # the demo's old name for the VGA, no longer an adapter name
 
 
-def case_problems(machine, steady, wanted, tmp):
-    picture = os.path.join(tmp, machine + ".png")
-    run = run_demo(machine, picture)
+def case_problems(machine, steady, wanted, tmp, *more):
+    picture = os.path.join(tmp, machine + "".join(more) + ".png")
+    run = run_demo(machine, picture, *more)
     found = [] if run.returncode == 0 else ["demo failed: " + run.stderr.strip()[-300:]]
     if not os.path.exists(picture) or open(picture, "rb").read(8) != PNG_SIGNATURE:
         found.append("no PNG screenshot at " + picture)
@@ -138,6 +138,12 @@ def main():
             results.append(("%s: screenshot, %s, what it says" % (
                 machine, "six lines in their colours" if steady else "the colour check catches "
                 "lines that blink"), case_problems(machine, steady, wanted, tmp)))
+    # The keeper: installed, a mode set, then lines written with no switch of their own.
+    with tempfile.TemporaryDirectory() as tmp:
+        results.append(("vga --keeper: the six lines still bright after the keeper's mode set",
+                        case_problems("vga", True, ["switched by: BRIGHTKP, after the mode set",
+                                                    "attribute bit 7: bright backgrounds"],
+                                      tmp, "--keeper")))
     results.append(("an unknown adapter lists the known ones; the page's are among them",
                     names_problems()))
     return checklist.report("demo", results)

@@ -3,6 +3,7 @@ show, and the emulators it runs on (each one a driver module in emulators/)."""
 
 from dataclasses import dataclass, field, make_dataclass
 
+import keeper
 import pc
 import start_state
 
@@ -90,6 +91,35 @@ class Direct:
     control_any: bool = False  # one of the control's checks failing is enough
     out = "file"
     kind = "direct"
+
+
+@dataclass(frozen=True)
+class Keeper:
+    """BRIGHTKP.COM installed under KEEPCHK.COM (tests/e2e/keeper_check.cpp), which then sets
+    modes and writes with bit 7 set, installs it again, has /U refused under a hook of its own
+    and then done, and reports each step (checks in keeper.py):
+      keeper     bright after every mode set, a program's own blinking until its next one, and
+                 50 mode sets that leave the BIOS data area, the vectors and DOS memory alone
+      install    exit status and vectors, the resident block as big as the link map says and
+                 the environment freed; the second install refused
+      uninstall  /U refused under another hook; /U putting back the vectors, the MCB chain and
+                 the free memory exactly
+      stack      what the hook adds to an int 10h call's depth on the caller's stack, and how
+                 much of its own stack the steps used
+      stdout     the keeper's messages, in order
+      pixels     the six lines' colours, bit 7 as a bright background, after the mode sets"""
+    name: str
+    machine: str
+    on: tuple = (DOSBOX,)
+    program: str = "BRIGHTKP.COM"  # or the control build kpnohook, whose hook never acts
+    picture: bool = True
+    control: frozenset = field(default_factory=frozenset)
+    control_any = False
+    cpu: str = None
+    out = "file"
+    mode = pc.MODE_COLOUR_TEXT80  # where KEEPCHK.COM starts and ends
+    memory = ""
+    kind = "keeper"
 
 
 def must_fail(*checks):
@@ -197,4 +227,22 @@ CASES = [
            control=must_fail("pixels")),
     Direct("control_noswitch_cga", "cga", 0, b"", picture=True, program="noswitch",
            control=must_fail("pixels")),
+    # The keeper straight from DOS where it does not install: its processor refusal, no adapter,
+    # and an adapter BRIGHTBG does not switch.
+    Direct("keeper_guard_8086", "vgaonly", pc.EXIT_NEEDS_386, keeper.REFUSAL, cpu="8086",
+           program="BRIGHTKP.COM"),
+    Direct("keeper_mda_fatal", "mda", keeper.statuses()["EXIT_KEEPER_NO_ADAPTER"],
+           keeper.NO_ADAPTER, program="BRIGHTKP.COM"),
+    Direct("keeper_mcga_warning", "mcga", keeper.statuses()["EXIT_NOT_SWITCHED"],
+           keeper.WARNING, program="BRIGHTKP.COM"),
+    # The resident keeper, and its control with the hook installed but idle.
+    Keeper("keeper_vga", "vgaonly", on=BOTH),
+    Keeper("keeper_cga", "cga", on=BOTH),
+    Keeper("keeper_ega", "ega", on=(DOSBOXX,)),
+    Keeper("control_keeper_idle_vga", "vgaonly", on=BOTH, program="kpnohook",
+           control=must_fail("keeper", "pixels")),
+    Keeper("control_keeper_idle_cga", "cga", on=BOTH, program="kpnohook",
+           control=must_fail("keeper", "pixels")),
+    Keeper("control_keeper_idle_ega", "ega", on=(DOSBOXX,), program="kpnohook",
+           control=must_fail("keeper", "pixels")),
 ]

@@ -60,12 +60,10 @@ static inline uint8_t bda(uint16_t offset) { return peek_far(BDA_SEGMENT, offset
 static inline uint16_t near(const volatile void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // Video BIOS, int 10h, beyond what the program itself uses.
-const uint8_t VIDEO_SET_MODE = 0x00;                // AH: set mode AL
 const uint16_t VIDEO_LOAD_8X8_FONT = 0x1112;        // AX: ROM 8x8 font, 43 rows on EGA, 50 on VGA
 const uint16_t VIDEO_ALTERNATE_350_LINES = 0x1201;  // AX with BL=30h: 350 scan lines next mode set
 const uint8_t ALTERNATE_SCAN_LINES = 0x30;          // BL: scan lines for text modes
 const uint16_t VESA_CONTROLLER_INFO = 0x4F00;       // AX: VBE controller information at ES:DI
-const uint16_t VESA_SET_MODE = 0x4F02;              // AX: set VESA mode BX
 const uint16_t VESA_INFO_SIZE = 512;
 
 // ROM.

@@ -26,7 +26,6 @@ const uint8_t RUNS_MAX = 4;
 const uint8_t DOS_CREATE = 0x3C;             // AH: create file DS:DX, handle in AX
 const uint8_t DOS_CLOSE = 0x3E;              // AH: close handle BX
 const uint8_t DOS_ALLOCATE = 0x48;           // AH: allocate BX paragraphs, segment in AX
-const uint8_t DOS_FREE = 0x49;               // AH: free the memory block ES
 const uint8_t DOS_RESIZE = 0x4A;             // AH: resize memory block ES to BX paragraphs
 const uint8_t DOS_LIST_OF_LISTS = 0x52;      // AH: DOS's internal lists at ES:BX
 const uint8_t DOS_CHILD_STATUS = 0x4D;       // AH: the last child's termination type and status
@@ -124,7 +123,6 @@ const uint8_t MCB_MIDDLE = 'M';
 const uint8_t MCB_LAST = 'Z';
 const uint16_t MCB_CHAIN_LIMIT = 1000;  // more blocks than this: the chain is broken
 const uint16_t LIST_FIRST_MCB = 2;      // the first MCB's segment, just before the lists
-const uint16_t PSP_ENVIRONMENT = 0x2C;  // PSP word: the segment of the environment
 // The copy DOS makes for a child holds the parent's environment, then a word and the child's
 // full path (at most 128 bytes): the hole takes the harness's own environment block and that.
 const uint16_t ENV_PATH_PARAGRAPHS = (2 + 128 + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES;

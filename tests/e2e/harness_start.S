@@ -2,15 +2,13 @@
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i386
+#include "platform/pc.h"
 #include "tests/e2e/dos_test.inc"
         .section .text.start, "ax"
         .globl  _start
 
 VIDEO_BLINK_SERVICE = 0x1003    /* int 10h AX: blink (BL=1) or background intensity (BL=0) */
-DOS_SET_VECTOR = 0x25           /* int 21h AH: set vector AL to DS:DX */
-DOS_GET_VECTOR = 0x35           /* int 21h AH: vector AL in ES:BX */
 DOS_EXEC_LOAD_RUN = 0x4B00      /* int 21h AX: load and run DS:DX with parameter block ES:BX */
-VIDEO_INT = 0x10
 PSP_FCB1 = 0x5C                 /* the program segment prefix's two default FCBs */
 PSP_FCB2 = 0x6C
 
@@ -37,11 +35,11 @@ chain:
 hook_install:
         push    %es
         push    %ebx
-        mov     $(DOS_GET_VECTOR << 8 | VIDEO_INT), %ax
+        mov     $(DOS_GET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
         int     $0x21
         mov     %bx, hook_previous
         mov     %es, hook_previous+2
-        mov     $(DOS_SET_VECTOR << 8 | VIDEO_INT), %ax
+        mov     $(DOS_SET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
         mov     $int10_hook, %dx
         int     $0x21
         pop     %ebx
@@ -51,7 +49,7 @@ hook_install:
         .globl  hook_remove
 hook_remove:
         push    %ds
-        mov     $(DOS_SET_VECTOR << 8 | VIDEO_INT), %ax
+        mov     $(DOS_SET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
         mov     hook_previous, %dx
         mov     hook_previous+2, %ds
         int     $0x21

@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import checks  # noqa: E402, after the sys.path set-up above
 import emulators  # noqa: E402, after the sys.path set-up above
+import keeper  # noqa: E402, after the sys.path set-up above
 import model  # noqa: E402, after the sys.path set-up above
 import paths  # noqa: E402, after the sys.path set-up above
 import pictures  # noqa: E402, after the sys.path set-up above
@@ -64,6 +65,21 @@ def judge(case, driver, outcome):
             fails += [("model", t) for t in checks.differential(
                 case, emu, predicted, outcome.stdout, waived)]
         fails += [("intact", t) for t in checks.intact(case, emu)]
+    elif case.kind == "keeper":
+        if outcome.report is None:
+            return fails + [("report", "KEEPCHK.COM left no report")], None, kept
+        kept["emulator.txt"] = outcome.report
+        emu = keeper.parse(outcome.report)
+        proof = driver.SIGNATURES[case.machine]
+        if emu["machine"] is None or not proof(emu["machine"]):
+            fails.append(("machine", "%s did not run machine=%s" % (driver.NAME, case.machine)))
+        else:
+            fails += [("keeper", t) for t in keeper.check_steps(case, emu, waived)]
+        link_map = paths.KEEPER_MAPS[case.program]
+        fails += [("install", t) for t in keeper.check_install(case, emu, link_map)]
+        fails += [("stack", t) for t in keeper.check_stack(case, emu, link_map)]
+        fails += [("uninstall", t) for t in keeper.check_uninstall(case, emu)]
+        fails += [("stdout", t) for t in keeper.check_stdout(outcome.stdout)]
     else:
         fails += [("status", t) for t in checks.direct_status(
             case, outcome.status, outcome.status_shown)]
@@ -106,7 +122,20 @@ def limits_of(case, driver):
 
 
 def summary(case, emu, outcome):
-    if case.kind == "direct":
+    if case.kind == "keeper":
+        parts = [case.machine, case.program]
+        if emu and emu["steps"]:
+            parts.append("after each step ac/0065h " + " ".join(
+                "%02X/%02X" % (st["ac"], st["crt"]) for st in emu["steps"]))
+        blocks = [b for b in (emu or {}).get("mcb", {}).get("installed", [])
+                  if b["name"] == "BRIGHTKP"]
+        if blocks:
+            parts.append("resident %d paragraphs" % blocks[0]["size"])
+        for ax, d in sorted((emu or {}).get("depth", {}).items()):
+            parts.append("AX=%04X depth %d/%d bytes" % (ax, d["before"], d["installed"]))
+        if emu and "ownstack" in emu:
+            parts.append("own stack %d bytes" % emu["ownstack"])
+    elif case.kind == "direct":
         parts = [case.machine, "cpu=%s" % (case.cpu or "auto"), case.program,
                  "stdout=%s" % case.out]
         if outcome.status_shown is not None:
@@ -198,7 +227,11 @@ def main():
     if refused:
         print("\n".join(refused))
         return 2
-    needed = {paths.MODEL, paths.HARNESS} | {
+    if any(c.kind == "keeper" for c, _, _ in jobs):
+        needed_keeper = {keeper.CHECKER} | set(paths.KEEPER_MAPS.values())
+    else:
+        needed_keeper = set()
+    needed = {paths.MODEL, paths.HARNESS} | needed_keeper | {
         program if c.program == "BRIGHTBG.COM" else paths.PROGRAMS[c.program] for c, _, _ in jobs}
     if any(c.kind == "harness" and c.memory for c, _, _ in jobs):
         needed.add(paths.PROGRAM_MAP)  # the program's memory need, for the block's size

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks build/BRIGHTBG.IMG: read back with mtools, a 1.44 MB FAT12 floppy labelled BRIGHTBG
-that holds the build's BRIGHTBG.COM and BRIGHTBG.TXT and nothing else; then A:\\BRIGHTBG.COM,
-run from the mounted image in DOSBox, must leave the screen the simulated PC predicts."""
+that holds the build's BRIGHTBG.COM, BRIGHTKP.COM and their manuals and nothing else; then
+A:\\BRIGHTBG.COM, run from the mounted image in DOSBox, must leave the screen the simulated PC
+predicts."""
 
 import os
 import shutil
@@ -16,6 +17,8 @@ IMAGE = os.path.join(ROOT, "build", "BRIGHTBG.IMG")
 FILES = {
     "BRIGHTBG.COM": os.path.join(ROOT, "build", "BRIGHTBG.COM"),
     "BRIGHTBG.TXT": os.path.join(ROOT, "docs", "BRIGHTBG.TXT"),
+    "BRIGHTKP.COM": os.path.join(ROOT, "build", "BRIGHTKP.COM"),
+    "BRIGHTKP.TXT": os.path.join(ROOT, "docs", "BRIGHTKP.TXT"),
 }
 LABEL = "BRIGHTBG"
 SECTOR_BYTES = 512

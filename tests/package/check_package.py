@@ -12,19 +12,23 @@ import checklist  # noqa: E402, after the sys.path set-up above
 
 ZIP = "build/BRIGHTBG.ZIP"
 COM = "build/BRIGHTBG.COM"
+KEEPER = "build/BRIGHTKP.COM"
 LAYOUT = {
     "APPINFO/BRIGHTBG.LSM",
     "BIN/BRIGHTBG.COM",
+    "BIN/BRIGHTKP.COM",
     "DOC/BRIGHTBG/BRIGHTBG.TXT",
+    "DOC/BRIGHTBG/BRIGHTKP.TXT",
     "SOURCE/BRIGHTBG/SOURCES.ZIP",
 }
+MANUALS = ["DOC/BRIGHTBG/BRIGHTBG.TXT", "DOC/BRIGHTBG/BRIGHTKP.TXT"]
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Author",
               "Maintained-by", "Platforms", "Copying-policy"]
 COPYING_POLICY = "MIT"  # the licence in LICENSE
 NAME_83 = re.compile(r"^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$")
 
 
-def problems(package, com):
+def problems(package, com, keeper):
     """Every way in which the package falls short, as readable lines."""
     found = []
     files = {i.filename for i in package.infolist() if not i.is_dir()}
@@ -34,8 +38,9 @@ def problems(package, com):
         for part in info.filename.rstrip("/").split("/"):
             if not NAME_83.match(part):
                 found.append(f"not an 8.3 name: {part} in {info.filename}")
-    if "BIN/BRIGHTBG.COM" in files and package.read("BIN/BRIGHTBG.COM") != com:
-        found.append("BIN/BRIGHTBG.COM differs from the build")
+    for name, built in (("BIN/BRIGHTBG.COM", com), ("BIN/BRIGHTKP.COM", keeper)):
+        if name in files and package.read(name) != built:
+            found.append("%s differs from the build" % name)
     if "APPINFO/BRIGHTBG.LSM" in files:
         lines = package.read("APPINFO/BRIGHTBG.LSM").decode("ascii").split("\r\n")
         if lines[0] != "Begin3" or "End" not in lines:
@@ -51,12 +56,15 @@ def problems(package, com):
             found.append("LSM Entered-date is not a date")
         if fields.get("Copying-policy", "").strip() != COPYING_POLICY:
             found.append(f"LSM Copying-policy is not '{COPYING_POLICY}'")
-    if "DOC/BRIGHTBG/BRIGHTBG.TXT" in files:
-        text = package.read("DOC/BRIGHTBG/BRIGHTBG.TXT")
+    for manual in MANUALS:
+        if manual not in files:
+            continue
+        text = package.read(manual)
+        name = os.path.basename(manual)
         if text.replace(b"\r\n", b"").find(b"\n") >= 0 or not text.endswith(b"\r\n"):
-            found.append("BRIGHTBG.TXT has line ends other than CR LF")
+            found.append("%s has line ends other than CR LF" % name)
         if any(len(line) > 79 for line in text.split(b"\r\n")):
-            found.append("BRIGHTBG.TXT has lines over 79 characters")
+            found.append("%s has lines over 79 characters" % name)
     if "SOURCE/BRIGHTBG/SOURCES.ZIP" in files:
         sources = zipfile.ZipFile(io.BytesIO(package.read("SOURCE/BRIGHTBG/SOURCES.ZIP")))
         if "run/main.cpp" not in sources.namelist():
@@ -72,10 +80,11 @@ def self_test():
         z.writestr("APPINFO/BRIGHTBG.LSM",
                    "Begin3\r\nTitle: x\r\nCopying-policy: Freeware\r\nEnd\r\n")
         z.writestr("BIN/BRIGHTBG.COM", b"\x90")
+        z.writestr("BIN/BRIGHTKP.COM", b"\x90")
         z.writestr("DOC/BRIGHTBG/README-LONG.TXT", "x\n")
-    found = problems(zipfile.ZipFile(buf), b"\xc3")
-    expected = ["differs from the build", "not an 8.3 name", "field Version missing",
-                "Copying-policy is not"]
+    found = problems(zipfile.ZipFile(buf), b"\xc3", b"\xc3")
+    expected = ["BRIGHTBG.COM differs from the build", "BRIGHTKP.COM differs from the build",
+                "not an 8.3 name", "field Version missing", "Copying-policy is not"]
     return [e for e in expected if not any(e in f for f in found)]
 
 
@@ -85,7 +94,9 @@ def main():
     results.append(("the check catches a broken package", missed))
     with open(COM, "rb") as f:
         com = f.read()
-    results.append(("build/BRIGHTBG.ZIP", problems(zipfile.ZipFile(ZIP), com)))
+    with open(KEEPER, "rb") as f:
+        keeper = f.read()
+    results.append(("build/BRIGHTBG.ZIP", problems(zipfile.ZipFile(ZIP), com, keeper)))
     return checklist.report("package", results)
 
 

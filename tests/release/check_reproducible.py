@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the release files twice, in two fresh build directories a few seconds apart, and
-checks that BRIGHTBG.COM, BRIGHTBG.ZIP (with the SOURCES.ZIP inside it) and BRIGHTBG.IMG come
-out byte for byte the same, that every time in them is the last commit's, and that
+checks that BRIGHTBG.COM, BRIGHTKP.COM, BRIGHTBG.ZIP (with the SOURCES.ZIP inside it) and
+BRIGHTBG.IMG come out byte for byte the same, that every time in them is the last commit's, and that
 SOURCE_DATE_EPOCH, when set, is the time they carry instead."""
 import calendar
 import io
@@ -18,7 +18,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 import checklist  # noqa: E402, after the sys.path set-up above
 
-RELEASE = ["BRIGHTBG.COM", "BRIGHTBG.ZIP", "BRIGHTBG.IMG"]
+PROGRAMS = ["BRIGHTBG.COM", "BRIGHTKP.COM"]  # the release's programs, by their DOS builds
+TARGETS = ["brightbg.elf", "brightkp.elf"]
+RELEASE = PROGRAMS + ["BRIGHTBG.ZIP", "BRIGHTBG.IMG"]
 SOURCES = "SOURCE/BRIGHTBG/SOURCES.ZIP"
 # ZIP and FAT times count in two-second steps: builds this far apart fall on different ones.
 APART_S = 2.5
@@ -33,11 +35,13 @@ def environment(epoch=None):
 
 
 def build_program(build):
-    """The DOS build of BRIGHTBG.COM alone, in build/dos, copied to build/ as make does."""
+    """The DOS build of the release's programs alone, in build/dos, copied to build/ as make
+    does."""
     dos = os.path.join(build, "dos")
     for command in (["cmake", "-S", ROOT, "-B", dos, "-DBRIGHTBG_DOS=ON"],
-                    ["cmake", "--build", dos, "--target", "brightbg.elf"],
-                    ["cmake", "-E", "copy", os.path.join(dos, "BRIGHTBG.COM"), build]):
+                    ["cmake", "--build", dos, "--target"] + TARGETS,
+                    ["cmake", "-E", "copy"] + [os.path.join(dos, p) for p in PROGRAMS] +
+                    [build]):
         done = subprocess.run(command, capture_output=True, text=True)
         if done.returncode:
             return "%s failed: %s" % (" ".join(command[:2]),

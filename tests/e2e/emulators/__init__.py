@@ -99,6 +99,11 @@ EGA_ATTRIBUTE_CONTROLLER = Limit(
     "the EGA attribute controller is write-only: its mode register is not compared",
     lambda c: c.kind == "harness" and c.machine in ("ega", "ega200"))
 
+# What the boot disk's loader (QEMU, Bochs) cannot stand in for.
+BOOT_DISK_HAS_NO_DOS = ("the resident keeper, BRIGHTKP.COM: the boot disk's loader stands in for "
+                        "DOS only as far as BRIGHTBG needs, with no EXEC, keep-resident or memory "
+                        "services, so the keeper's cases run on DOSBox and DOSBox-X")
+
 
 # A fact of the VGA BIOSes that QEMU and Bochs run: they keep no copy of the mode control
 # register in the BIOS data area.

@@ -6,7 +6,7 @@ import os
 import sys
 
 import pc
-from emulators import Job, no_mode_control_copy
+from emulators import BOOT_DISK_HAS_NO_DOS, Job, no_mode_control_copy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "bootdisk"))
@@ -32,7 +32,7 @@ SIGNATURES = {"vgaonly": pc.is_vga}
 LIMITS = [
     no_mode_control_copy("the LGPL VGA BIOS leaves"),
 ]
-NOT_EMULATED = []
+NOT_EMULATED = [BOOT_DISK_HAS_NO_DOS]
 
 
 def can_run(case):

@@ -6,13 +6,14 @@ import shutil
 import subprocess
 import time
 
+import keeper
 import paths
 import report
 from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome,
                        kind_and_machine, xvfb)
 
 NAME = "dosbox"
-KINDS = {"harness"}
+KINDS = {"harness", "keeper"}
 SLOTS = 1  # runs per core: DOSBox runs with cycles=max, so each keeps a core busy
 RUN_TIME_LIMIT = 20.0  # seconds for one DOSBox run, start to report
 PICTURE_SETTLE = 0.4  # seconds for DOSBox to draw a frame after the report appeared
@@ -197,9 +198,15 @@ def run(job: Job):
     for attempt in range(X_RETRIES + 1):
         folder = os.path.join(job.folder, "run%d" % attempt)
         os.makedirs(folder)
-        shutil.copy(job.program, os.path.join(folder, "BRIGHTBG.COM"))
-        shutil.copy(paths.HARNESS, os.path.join(folder, "HARNESS.COM"))
-        command = report.harness_command(case, hold=job.picture)
+        if case.kind == "keeper":
+            shutil.copy(job.program, os.path.join(folder, keeper.KEEPER_NAME))
+            shutil.copy(keeper.CHECKER, os.path.join(folder, "KEEPCHK.COM"))
+            command = "%s > %s" % (keeper.checker_command(paths.KEEPER_MAPS[case.program],
+                                                          job.picture), report.STDOUT_NAME)
+        else:
+            shutil.copy(job.program, os.path.join(folder, "BRIGHTBG.COM"))
+            shutil.copy(paths.HARNESS, os.path.join(folder, "HARNESS.COM"))
+            command = report.harness_command(case, hold=job.picture)
         outcome = session(folder, case.machine, command,
                           os.path.join(folder, "shot.ppm") if job.picture else None)
         if NO_X_DISPLAY not in outcome.detail or attempt == X_RETRIES:

@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 
+import keeper
 import paths
 import pc
 import report
@@ -16,7 +17,7 @@ from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, 
                        kind_and_machine)
 
 NAME = "dosboxx"
-KINDS = {"harness", "direct"}
+KINDS = {"harness", "direct", "keeper"}
 SLOTS = 2  # runs per core: each waits on the emulated clock part of the time
 SESSION = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "dosboxx",
                        "session.js")
@@ -57,6 +58,13 @@ LIMITS = [
           "own DOS call: those calls are not counted as the program's, and on the fatal path they "
           "are checked to carry the message and nothing else",
           lambda c: c.kind == "harness" and c.switch in ("fatal", "warn") and c.out == "con"),
+    Limit("the EGA attribute controller is write-only: the keeper's steps are judged by the "
+          "BIOS copy of the mode control value at 0040:0065h, which the EGA BIOS keeps in step",
+          lambda c: c.kind == "keeper" and c.machine == "ega", waives=frozenset({"ac"})),
+    Limit("DOSBox-X's mode set on an EGA or VGA keeps the blink state it finds, so after the "
+          "install the first mode sets are bright with or without the hook: the mode set after "
+          "the program's own request for blinking is the step that proves the hook here",
+          lambda c: c.kind == "keeper" and c.machine in ("ega", "vgaonly")),
     Limit("the shell's CLS can crash DOSBox-X on machine=ega: a picture run clears the screen "
           "with a mode set of its own (MODE3.COM) instead", lambda c: c.kind == "direct"
           and c.picture and c.machine == "ega"),
@@ -95,7 +103,13 @@ def missing():
 def request_for(job):
     case = job.case
     files = [{"name": "BRIGHTBG.COM", "host": job.program}]
-    if case.kind == "harness":
+    if case.kind == "keeper":
+        files = [{"name": keeper.KEEPER_NAME, "host": job.program},
+                 {"name": "KEEPCHK.COM", "host": keeper.CHECKER}]
+        autoexec = ["%s > %s" % (keeper.checker_command(paths.KEEPER_MAPS[case.program],
+                                                        job.picture), report.STDOUT_NAME)]
+        until = report.REPORT_NAME if job.picture else None
+    elif case.kind == "harness":
         files.append({"name": "HARNESS.COM", "host": paths.HARNESS})
         # With a picture the harness holds the screen after its report, and the session takes
         # the report's appearance as the end of the run.

@@ -6,7 +6,7 @@ import os
 import sys
 
 import pc
-from emulators import Job, Limit, no_mode_control_copy
+from emulators import BOOT_DISK_HAS_NO_DOS, Job, Limit, no_mode_control_copy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "bootdisk"))
@@ -30,7 +30,7 @@ LIMITS = [
           waives=frozenset({"pixels"}), on_screen=True),
     no_mode_control_copy("SeaVGABIOS and the Cirrus VGA BIOS leave"),
 ]
-NOT_EMULATED = []
+NOT_EMULATED = [BOOT_DISK_HAS_NO_DOS]
 
 
 def can_run(case):

@@ -1,0 +1,96 @@
+// BRIGHTKP's run: install, report a copy already resident, uninstall, or show the usage.
+#include "keeper/keeper.hpp"
+
+#include "display/adapter.hpp"
+#include "display/intensity.hpp"
+#include "keeper/decide.hpp"
+#include "platform/console/window.hpp"
+#include "platform/detect/probe.hpp"
+#include "platform/platform.hpp"
+
+static const char USAGE[] =
+    "BRIGHTKP keeps bright backgrounds after every video mode set.\n"
+    "\n"
+    "BRIGHTKP       installs it\n"
+    "BRIGHTKP /U    uninstalls it\n"
+    "BRIGHTKP /?    shows this help\n";
+static const char INSTALLED[] = "BRIGHTKP:  Installed, bright backgrounds kept\n";
+static const char ALREADY_RESIDENT[] = "BRIGHTKP:  Already resident\n";
+static const char UNINSTALLED[] = "BRIGHTKP:  Uninstalled\n";
+static const char HOOKED_SINCE[] =
+    "BRIGHTKP:  Cannot uninstall, another program has hooked int 10h or int 2Dh since\n";
+static const char NOT_RESIDENT[] = "BRIGHTKP:  Not resident\n";
+static const char NO_ADAPTER[] = "BRIGHTKP:  No graphics adapter detected, gdriver = %d\n";
+static const char NO_MULTIPLEX[] = "BRIGHTKP:  No free multiplex number\n";
+
+const char TAB = '\t';
+const char SWITCH_SLASH = '/';
+const char SWITCH_DASH = '-';
+const char LOWER_CASE_BIT = 0x20;
+
+keeper_request keeper_request_for(const uint8_t* tail) {
+  const char* p = reinterpret_cast<const char*>(tail + 1);
+  const char* end = p + *tail;
+  while (p < end && (*p == BLANK || *p == TAB)) ++p;
+  while (end > p && (end[-1] == BLANK || end[-1] == TAB)) --end;
+  if (p == end) return REQUEST_INSTALL;
+  if (end - p != 2 || (p[0] != SWITCH_SLASH && p[0] != SWITCH_DASH)) return REQUEST_UNKNOWN;
+  if (p[1] == '?') return REQUEST_USAGE;
+  if ((p[1] | LOWER_CASE_BIT) == 'u') return REQUEST_UNINSTALL;
+  return REQUEST_UNKNOWN;
+}
+
+static int uninstall(const keeper_presence& presence) {
+  if (!presence.resident) {
+    stdout_printf(NOT_RESIDENT);
+    return EXIT_NOT_RESIDENT;
+  }
+  if (!keeper_hooks_intact(presence.segment)) {
+    stdout_printf(HOOKED_SINCE);
+    return EXIT_HOOKED_SINCE;
+  }
+  keeper_unhook(presence.segment);
+  stdout_printf(UNINSTALLED);
+  return EXIT_UNINSTALLED;
+}
+
+static int install(const keeper_presence& presence) {
+  if (presence.resident) {
+    stdout_printf(ALREADY_RESIDENT);
+    return EXIT_ALREADY_RESIDENT;
+  }
+  int16_t gdriver;
+  int16_t gmode;
+  detect_adapter(&gdriver, &gmode);
+  switch (keeper_install_for(gdriver)) {
+    case KEEPER_NO_ADAPTER:
+      stdout_printf(NO_ADAPTER, gdriver);
+      return EXIT_KEEPER_NO_ADAPTER;
+    case KEEPER_WARNS:
+      enable_bright_background(gdriver);  // the warning, as BRIGHTBG prints it
+      return EXIT_NOT_SWITCHED;
+    case KEEPER_INSTALLS:
+      break;
+  }
+  if (!presence.free) {
+    stdout_printf(NO_MULTIPLEX);
+    return EXIT_NO_MULTIPLEX;
+  }
+  keeper_hook(presence.mux, intensity_method_for(gdriver));  // first: the switch calls the
+                                                             // handler it saves
+  // In a graphics mode nothing is switched now: the hook switches at the next text mode set.
+  if (!display_graphics(detected_probes, gdriver)) keeper_reapply();
+  stdout_printf(INSTALLED);
+  terminate_resident(keeper_resident_paragraphs());
+}
+
+int brightkp_main() {
+  const keeper_request request = keeper_request_for(command_tail());
+  if (request == REQUEST_USAGE || request == REQUEST_UNKNOWN) {
+    stdout_printf(USAGE);
+    return request == REQUEST_USAGE ? EXIT_USAGE : EXIT_UNKNOWN_ARGUMENT;
+  }
+  keeper_presence presence;
+  keeper_look_up(&presence);
+  return request == REQUEST_UNINSTALL ? uninstall(presence) : install(presence);
+}

@@ -1,0 +1,49 @@
+/* BRIGHTKP.COM: a jump at 100h, the resident part, then everything that is freed when the
+   program goes resident (startup, run, detection, standard output, their data and stack). The
+   resident part is linked to run at RESIDENT_BASE, inside the PSP, where keeper_hook copies it
+   before it hooks anything: the PSP's second half (the default FCBs and the command tail, read
+   by then) is of no use to DOS once the program is resident, so the copy saves its paragraphs.
+   Where the resident part runs overlaps the jump at 100h, which is dead by then: the link takes
+   --no-check-sections for that (cmake/dos.cmake), and the emulator cases prove the image. */
+OUTPUT_FORMAT("elf32-i386")
+ENTRY(_start)
+RESIDENT_BASE = 0x5C;   /* the PSP's first default FCB, the first byte DOS has no use for */
+/* The hook's own stack. The emulator cases measure what the switch uses of it (76 bytes on
+   DOSBox's VGA, whose BIOS pushes next to nothing); the rest is for a real BIOS's own pushes and
+   for the interrupts that come while the switch runs. */
+KEEPER_STACK_SIZE = 192;
+SECTIONS
+{
+  . = 0x100;
+  .entry : { KEEP(*(.text.entry)) }
+  __resident_load = .;
+  /* The hooks, the C++ they call and the switch with the platform routines beneath it, their
+     data with them. They must be all that the resident code reaches:
+     tests/keeper/check_resident.py proves it from the relocations. */
+  .resident RESIDENT_BASE : AT(__resident_load) {
+    KEEP(*(.resident))
+    *(.text.keeper_acts .text.keeper_reapply .text.*switch_to_intensity*)
+    *(.text.*cga_text_mode* .text.*cga_mode_control_value* .text.*bios_graphics_mode*)
+    *(.text.bda_peek .text.bda_poke .text.port_write .text.video_bios)
+    *(.rodata.*switch_to_intensity* .data.*switch_to_intensity* .bss.*switch_to_intensity*)
+  }
+  __resident_size = SIZEOF(.resident);
+  __resident_shift = __resident_load - ADDR(.resident);  /* from where it runs to the image */
+  /* The hook's own stack lies past the resident part, over what was the image's start: it is
+     used only once the program is resident. */
+  keeper_stack_top = ALIGN(ADDR(.resident) + SIZEOF(.resident), 4) + KEEPER_STACK_SIZE;
+  __resident_end = ALIGN(keeper_stack_top, 16);
+  __resident_paragraphs = __resident_end / 16;
+  . = __resident_load + SIZEOF(.resident);
+  /* Loaded where they run, after the resident part's load address moved the LMA away. */
+  .text : AT(ADDR(.text)) { KEEP(*(.text.start)) *(.text .text.*) }
+  .rodata : AT(ADDR(.rodata)) { *(.rodata .rodata.*) }
+  .data : AT(ADDR(.data)) { *(.data .data.*) }
+  .bss (NOLOAD) : { *(.bss .bss.* COMMON) }
+  __bss_start = ADDR(.bss);
+  __bss_end = ADDR(.bss) + SIZEOF(.bss);
+  __bss_size = SIZEOF(.bss);
+  .stack (NOLOAD) : { KEEP(*(.stack)) }
+  __memory_end = .;
+  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.gnu*) }
+}
