@@ -235,6 +235,17 @@ CASES = [
            keeper.NO_ADAPTER, program="BRIGHTKP.COM"),
     Direct("keeper_mcga_warning", "mcga", keeper.statuses()["EXIT_NOT_SWITCHED"],
            keeper.WARNING, program="BRIGHTKP.COM"),
+    # The keeper in the least block, from its link map (its image, bss and least stack). One
+    # paragraph short, the startup it shares with BRIGHTBG refuses under the keeper's name:
+    # status 2 and its message, nothing outside that block changed.
+    Harness("keeper_small_block_refused", "vgaonly", 9, program="BRIGHTKP.COM", out="file",
+            memory="short"),
+    # One paragraph more and it installs: status 0 kept resident, the switch, its message, and
+    # its block's MCB left with its PSP and the resident size of its link map, all else intact
+    # but its multiplex vector. (The harness puts its own int 10h vector back when the run is
+    # over; the Keeper rows below are where the hook works on.)
+    Harness("keeper_small_block_fits", "vgaonly", 9, program="BRIGHTKP.COM", out="file",
+            memory="fits"),
     # The resident keeper, and its control with the hook installed but idle.
     Keeper("keeper_vga", "vgaonly", on=BOTH),
     Keeper("keeper_cga", "cga", on=BOTH),

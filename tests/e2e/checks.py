@@ -1,6 +1,8 @@
 """What a case demands of an emulator's run, and where the run differs from the simulated PC.
 Each function returns readable failure lines; the suite files them under a check's name."""
 
+import keeper
+import paths
 import pc
 from report import block_paragraphs, fmt_calls, palette_calls, screen_diff
 from start_state import prefill_cell
@@ -177,7 +179,10 @@ def intact(case, emu):
     bda = [o for o in changed.get("bda", []) if o not in allowed]
     if bda:
         fails.append("BIOS data area changed at %s" % ", ".join("0040:%04Xh" % o for o in bda))
-    vectors = [v for v in changed.get("vectors", []) if v != DOS_TERMINATE_VECTOR]
+    allowed_vectors = {DOS_TERMINATE_VECTOR}
+    if stays_resident(case):
+        allowed_vectors.add(keeper.MULTIPLEX_INTERRUPT)  # its installation check stays hooked
+    vectors = [v for v in changed.get("vectors", []) if v not in allowed_vectors]
     if vectors:
         fails.append("interrupt vectors changed: %s" % ", ".join("%02Xh" % v for v in vectors))
     video = changed.get("video")
@@ -204,6 +209,17 @@ def fmt_start(start):
 SEGMENT_TOP_STACK = range(0xFFFA, 0x10000)
 
 
+def stays_resident(case):
+    """Whether the case's program ends resident in its block: the keeper, in a block that holds
+    it."""
+    return case.program in paths.KEEPER_MAPS and case.memory == "fits"
+
+
+def words_changed(before, after):
+    """How many bytes differ between two little-endian words."""
+    return ((before ^ after) & 0xFF != 0) + ((before ^ after) >> 8 != 0)
+
+
 def memory(case, emu, stdout_bytes, waived=frozenset()):
     """The guard memory and headers around the program's block ("memory"), and for a refused
     run, what the refusal must show and leave alone."""
@@ -224,19 +240,29 @@ def memory(case, emu, stdout_bytes, waived=frozenset()):
     if above:
         fails.append("%d bytes of the guard above the block changed, PSP:%04Xh-%04Xh" % (
             m["above"], m["first"], m["last"]))
-    if m["headers"]:
-        fails.append("%d bytes of the memory control blocks around the block changed" %
-                     m["headers"])
+    # What DOS must leave in the block's MCB: free and as big as before once the program has
+    # ended, or the program's PSP and its resident size once the keeper has stayed resident.
+    if stays_resident(case):
+        owner, kept = m["block"], keeper.resident_paragraphs(paths.KEEPER_MAPS[case.program])
+    else:
+        owner, kept = 0, m["paragraphs"]
+    if (m["owner"], m["kept"]) != (owner, kept):
+        fails.append("the block's MCB has owner %04Xh and %d paragraphs after the run, not %04Xh "
+                     "and %d" % (m["owner"], m["kept"], owner, kept))
+    headers = m["headers"] - words_changed(0, owner) - words_changed(m["paragraphs"], kept)
+    if headers:
+        fails.append("%d bytes of the memory control blocks around the block changed" % headers)
     if not m["arena"]:
         fails.append("DOS's chain of memory control blocks is broken")
     if case.memory == "short":
-        fails += refusal(emu, stdout_bytes)
+        fails += refusal(emu, stdout_bytes, keeper.NOT_ENOUGH_MEMORY
+                         if case.program in paths.KEEPER_MAPS else pc.NOT_ENOUGH_MEMORY)
     return fails
 
 
-def refusal(emu, stdout_bytes):
-    """A run refused for want of memory: its status and message, and no video BIOS call and no
-    screen cell changed."""
+def refusal(emu, stdout_bytes, message):
+    """A run refused for want of memory: its status and the startup's message as the build prints
+    it, and no video BIOS call and no screen cell changed."""
     fails = []
     run = emu["runs"].get(1)
     want = pc.EXIT_NO_MEMORY  # int 21h AH=4Dh: AH 0 (a normal end), AL the exit status
@@ -245,8 +271,8 @@ def refusal(emu, stdout_bytes):
             "none" if run is None else "%04Xh" % run["status"], want))
     if run is not None and run["calls"]:
         fails.append("%d int 10h calls in a refused run" % run["calls"])
-    if stdout_bytes != pc.NOT_ENOUGH_MEMORY:
-        fails.append("standard output %r, not %r" % (stdout_bytes, pc.NOT_ENOUGH_MEMORY))
+    if stdout_bytes != message:
+        fails.append("standard output %r, not %r" % (stdout_bytes, message))
     cols = emu.get("cols", 0)
     changed = [(row, col) for row, cells in sorted(emu["screen"].items())
                for col, cell in enumerate(cells) if cell != prefill_cell(row * cols + col)]

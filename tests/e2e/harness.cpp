@@ -115,8 +115,9 @@ const uint16_t PARAGRAPH_BYTES = 16;  // DOS allocates memory in paragraphs
 // A memory control block (MCB) is the paragraph before its block: type, owner's PSP (0 when
 // free), size, and from MCB_NAME the owner's name, which DOS writes on EXEC.
 const uint16_t MCB_HEADER_BYTES = PARAGRAPH_BYTES;
-const uint16_t MCB_TYPE = 0;  // 'M', or 'Z' for the last block
-const uint16_t MCB_SIZE = 3;  // paragraphs in the block, header not counted
+const uint16_t MCB_TYPE = 0;   // 'M', or 'Z' for the last block
+const uint16_t MCB_OWNER = 1;  // the owner's PSP, 0 when free
+const uint16_t MCB_SIZE = 3;   // paragraphs in the block, header not counted
 const uint16_t MCB_NAME = 8;
 const uint16_t MCB_NAME_LENGTH = 8;  // NUL-padded
 const uint8_t MCB_MIDDLE = 'M';
@@ -224,8 +225,9 @@ static bool arena_intact() {
 
 // The report line: the block and the name in its MCB (the program's, when DOS ran it there),
 // changed guard bytes below and above (with the first and last changed offset from the program's
-// PSP), changed header bytes, the chain, and how far down from the block's top the program's
-// stack reached.
+// PSP), changed header bytes, the chain, how far down from the block's top the program's stack
+// reached, and the owner and size its MCB has now (free again after an exit; the program's PSP
+// and what it kept after a keep-resident end).
 static void memory_report(uint16_t paragraphs) {
   uint16_t below = 0;
   for (uint16_t i = 0; i < BELOW_PARAGRAPHS * PARAGRAPH_BYTES; ++i)
@@ -263,6 +265,8 @@ static void memory_report(uint16_t paragraphs) {
   put_pair("headers", headers, DECIMAL);
   put_pair("arena", arena_intact(), DECIMAL);
   put_pair("stack", paragraphs * PARAGRAPH_BYTES - lowest, DECIMAL);
+  put_pair("owner", peek_far(layout.block - 1, MCB_OWNER), WORD_DIGITS);
+  put_pair("kept", peek_far(layout.block - 1, MCB_SIZE), DECIMAL);
   put('\n');
 }
 

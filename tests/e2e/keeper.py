@@ -39,10 +39,19 @@ def message(name, source="keeper/keeper.cpp"):
     return text.replace("\n", "\r\n").encode("ascii")
 
 
+def _renamed(text):
+    """A message of the startup BRIGHTBG and the keeper share, as the keeper prints it."""
+    return text.replace(b"BRIGHTBG:", b"BRIGHTKP:")
+
+
 # What the keeper prints where it does not install, as a run straight from DOS must show it.
-REFUSAL = pc.REFUSAL.replace(b"BRIGHTBG:", b"BRIGHTKP:")  # the shared startup's, renamed
+REFUSAL = _renamed(pc.REFUSAL)
+NOT_ENOUGH_MEMORY = _renamed(pc.NOT_ENOUGH_MEMORY)  # a block too small for it, under the harness
 NO_ADAPTER = message("NO_ADAPTER").replace(b"%d", str(pc.ADAPTER_NONE).encode())
 WARNING = message("WARNING", "display/intensity.cpp")  # BRIGHTBG's own
+# The vector of the multiplex interrupt, which the keeper hooks for its installation check.
+MULTIPLEX_INTERRUPT = int(re.search(r"PC_CONST\(\w+, MULTIPLEX_INTERRUPT, (0x[0-9A-Fa-f]+)\)",
+                                    _source("platform/pc.h")).group(1), 16)
 
 
 def map_symbol(link_map, name):
@@ -209,6 +218,25 @@ def check_install(case, emu, link_map):
     again = ex.get("again")
     if not again or again["status"] != st["EXIT_ALREADY_RESIDENT"]:
         fails.append("second install: %s, not status %d" % (again, st["EXIT_ALREADY_RESIDENT"]))
+    return fails
+
+
+def check_block_install(emu, stdout_bytes):
+    """The keeper installed from the least block, under the harness ("run"): kept resident with
+    status 0, the EGA/VGA switch through AX=1003h BL=0 among its video BIOS calls, and its
+    message. What it kept of the block is checks.memory's part."""
+    fails = []
+    run = emu["runs"].get(1)
+    want = TSR << 8 | statuses()["EXIT_INSTALLED"]
+    if run is None or run["status"] != want:
+        fails.append("exit status %s, not %04Xh" % (
+            "none" if run is None else "%04Xh" % run["status"], want))
+    calls = emu["calls"].get(1, [])
+    if pc.BLINK_SERVICE not in calls:
+        fails.append("no int 10h AX=%04Xh BX=%04Xh among its calls [%s]" % (pc.BLINK_SERVICE + (
+            ", ".join("%04X %04X" % c for c in calls),)))
+    if stdout_bytes != message("INSTALLED"):
+        fails.append("standard output %r, not %r" % (stdout_bytes, message("INSTALLED")))
     return fails
 
 

@@ -35,12 +35,18 @@ def memory_need(link_map=paths.PROGRAM_MAP):
     raise RuntimeError("no __memory_end in %s" % link_map)
 
 
+def program_map(case):
+    """The link map of the build a harness case runs, where its memory need is: the keeper's
+    own for BRIGHTKP.COM, BRIGHTBG's for the rest."""
+    return paths.KEEPER_MAPS.get(case.program, paths.PROGRAM_MAP)
+
+
 def block_paragraphs(case):
     """The harness's block argument: 0 for DOS's own block; for memory="fits" the least block
     that holds the program's need, for memory="short" one paragraph less."""
     if not case.memory:
         return 0
-    fits = -(-memory_need() // PARAGRAPH)
+    fits = -(-memory_need(program_map(case)) // PARAGRAPH)
     return fits if case.memory == "fits" else fits - 1
 
 
@@ -88,10 +94,11 @@ def parse_report(text):
             r[key] = bytes(int(x, 16) for x in f[1:])
         elif key == "memory":
             v = dict(zip(f[1::2], f[2::2]))
-            r["memory"] = {k: int(v[k], 16) for k in ("block", "first", "last")}
+            r["memory"] = {k: int(v[k], 16) for k in ("block", "first", "last", "owner")}
             r["memory"]["name"] = v["name"]
             r["memory"].update({k: int(v[k]) for k in ("paragraphs", "below", "above",
-                                                       "headers", "arena", "stack")})
+                                                       "headers", "arena", "stack",
+                                                       "kept")})
     return r
 
 

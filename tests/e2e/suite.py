@@ -53,17 +53,23 @@ def judge(case, driver, outcome):
                 driver.NAME, case.machine, emu["machine"] and emu["machine"]["line"])))
         if case.memory:
             fails += [("memory", t) for t in checks.memory(case, emu, outcome.stdout, waived)]
-        predicted, text = model.predict(driver.MACHINES[case.machine], case)
-        if predicted is None:
-            fails.append(("model", text))
-        elif case.memory == "short":
-            pass  # refused before it starts: checks.refusal() is what it must show
+        if case.program in paths.KEEPER_MAPS:
+            # The keeper in a small block. The simulated PC models BRIGHTBG under the harness (and
+            # the keeper in the host tests); refused, checks.refusal() is what it must show.
+            if checks.stays_resident(case):
+                fails += [("run", t) for t in keeper.check_block_install(emu, outcome.stdout)]
         else:
-            kept["model.txt"] = text
-            fails += [("run", t) for t in checks.expectations(
-                case, emu, predicted, outcome.stdout)]
-            fails += [("model", t) for t in checks.differential(
-                case, emu, predicted, outcome.stdout, waived)]
+            predicted, text = model.predict(driver.MACHINES[case.machine], case)
+            if predicted is None:
+                fails.append(("model", text))
+            elif case.memory == "short":
+                pass  # refused before it starts: checks.refusal() is what it must show
+            else:
+                kept["model.txt"] = text
+                fails += [("run", t) for t in checks.expectations(
+                    case, emu, predicted, outcome.stdout)]
+                fails += [("model", t) for t in checks.differential(
+                    case, emu, predicted, outcome.stdout, waived)]
         fails += [("intact", t) for t in checks.intact(case, emu)]
     elif case.kind == "keeper":
         if outcome.report is None:
@@ -233,8 +239,8 @@ def main():
         needed_keeper = set()
     needed = {paths.MODEL, paths.HARNESS} | needed_keeper | {
         program if c.program == "BRIGHTBG.COM" else paths.PROGRAMS[c.program] for c, _, _ in jobs}
-    if any(c.kind == "harness" and c.memory for c, _, _ in jobs):
-        needed.add(paths.PROGRAM_MAP)  # the program's memory need, for the block's size
+    # The program's memory need, for the block's size.
+    needed |= {report.program_map(c) for c, _, _ in jobs if c.kind == "harness" and c.memory}
     lacking = sorted(p for p in needed if not os.path.exists(p))
     lacking += ["%s: %s" % (d.NAME, m) for d in {d for _, d, _ in jobs} for m in d.missing()]
     if lacking:
