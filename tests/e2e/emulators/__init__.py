@@ -101,8 +101,12 @@ EGA_ATTRIBUTE_CONTROLLER = Limit(
 
 # What the boot disk's loader (QEMU, Bochs) cannot stand in for.
 BOOT_DISK_HAS_NO_DOS = ("the resident keeper, BRIGHTKP.COM: the boot disk's loader stands in for "
-                        "DOS only as far as BRIGHTBG needs, with no EXEC, keep-resident or memory "
-                        "services, so the keeper's cases run on DOSBox and DOSBox-X")
+                        "DOS only as far as BRIGHTBG needs (int 21h AH=09h, 40h, 4Ch and "
+                        "AX=4400h, one program at a fixed segment), with none of what KEEPCHK.COM "
+                        "and the keeper call: EXEC and the child's status, keep-resident, memory "
+                        "blocks and their MCB chain with the list of lists, vector services, "
+                        "files; so the keeper's cases, its small blocks included, run on DOSBox "
+                        "and DOSBox-X")
 
 
 # A fact of the VGA BIOSes that QEMU and Bochs run: they keep no copy of the mode control
