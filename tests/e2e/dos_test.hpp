@@ -174,8 +174,9 @@ static inline screen set_start_state(const start_state& s, const machine& m) {
 }
 
 // What every run must leave as it was: the BIOS data area (but what the program may change,
-// which the runner judges), the interrupt vectors, and the video memory from A000h to CFFFh
-// outside the visible text window, which is compared cell by cell instead. The video memory is
+// which the runner judges), the interrupt vectors, the graphics controller's index register,
+// and the video memory from A000h to CFFFh outside the visible text window, which is compared
+// cell by cell instead. The video memory is
 // kept as a hash of each 1 KB block, what the CPU reads there: in a planar mode, one plane.
 const uint16_t VECTOR_BYTES = 4;                // an interrupt vector: offset, then segment
 const uint16_t IVT_BYTES = 256 * VECTOR_BYTES;  // at 0000:0000h
@@ -189,6 +190,7 @@ struct snapshot {
   uint8_t ivt[IVT_BYTES];
   uint8_t bda[BDA_BYTES];
   uint16_t video[VIDEO_BLOCKS];
+  uint8_t gc_index;  // a VGA's graphics controller index, which the program's probe puts back
 };
 
 // Whether the byte at `offset` from the text segment is in the window, or where the adapter
@@ -230,6 +232,7 @@ static inline void take_snapshot(snapshot& s, const screen& sc) {
   for (uint16_t i = 0; i < IVT_BYTES; ++i) s.ivt[i] = peek_far_byte(0, i);
   for (uint16_t i = 0; i < BDA_BYTES; ++i) s.bda[i] = peek_far_byte(BDA_SEGMENT, i);
   for (uint8_t b = 0; b < VIDEO_BLOCKS; ++b) s.video[b] = video_block_hash(b, sc);
+  s.gc_index = port_read(VGA_GC_INDEX_PORT);
 }
 
 // The attribute controller's mode control register (bit 3: attribute bit 7 blinks).
@@ -384,5 +387,10 @@ static inline void put_changes(const snapshot& before, const snapshot& after) {
       put(' ');
       put_hex(VIDEO_FIRST_SEGMENT + b * VIDEO_BLOCK_PARAGRAPHS, WORD_DIGITS);
     }
+  put_text("\nchanged ports");
+  if (after.gc_index != before.gc_index) {
+    put(' ');
+    put_hex(VGA_GC_INDEX_PORT, WORD_DIGITS);
+  }
   put('\n');
 }
