@@ -9,6 +9,21 @@
 #include "start_state.h"  // generated from tests/e2e/start_state.py
 #include "tests/e2e/hook_log.h"
 
+// tests/e2e/dos_exec.S: runs the program at `path` with the command tail `tail` (length, text,
+// CR) through DOS's EXEC. Returns 0, or DOS's error code.
+extern "C" uint16_t dos_exec(const char* path, const uint8_t* tail);
+
+// A command tail as DOS's EXEC takes it, made from its text: the length, the text, then CR.
+template <unsigned N>
+struct command_tail {
+  uint8_t bytes[N + 1];
+  constexpr command_tail(const char (&text)[N]) : bytes{} {
+    bytes[0] = N - 1;
+    for (unsigned i = 0; i + 1 < N; ++i) bytes[i + 1] = text[i];
+    bytes[N] = '\r';
+  }
+};
+
 const uint16_t HOOK_ENTRY_WORDS = HOOK_ENTRY_BYTES / 2;  // a call in the hook's log: AX, BX
 
 // Real-mode far memory through FS, which neither the compiler nor the string instructions use.

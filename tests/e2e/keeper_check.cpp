@@ -12,7 +12,6 @@
 
 extern "C" {
 // tests/e2e/keeper_check_start.S
-uint16_t exec_keeper(const uint8_t* tail);
 uint16_t int10_depth(uint16_t ax);
 void int10_registers(uint16_t ax, uint32_t* out);
 void later_hook_install();
@@ -187,9 +186,11 @@ struct exec_record {
   uint16_t error, status;  // DOS's EXEC error; termination type in AH, exit status in AL
 };
 
+const char KEEPER_PATH[] = "BRIGHTKP.COM";
+
 static exec_record run_keeper(const uint8_t* tail) {
   exec_record r;
-  r.error = exec_keeper(tail);
+  r.error = dos_exec(KEEPER_PATH, tail);
   r.status = dos(DOS_CHILD_STATUS << 8);
   return r;
 }
@@ -255,8 +256,8 @@ static void write_samples(uint8_t cols) {
 }
 
 // Command tails for BRIGHTKP: length, text, CR.
-static const uint8_t INSTALL_TAIL[] = {0, '\r'};
-static const uint8_t UNINSTALL_TAIL[] = {3, ' ', '/', 'U', '\r'};
+constexpr command_tail INSTALL_TAIL("");
+constexpr command_tail UNINSTALL_TAIL(" /U");
 
 static uint8_t bda_copy[BDA_BYTES];
 static uint8_t ivt_copy[IVT_BYTES];
@@ -386,7 +387,7 @@ void check_main() {
 
   const vectors_record before = take_vectors();
   take_memory(memory_before);
-  const exec_record install = run_keeper(INSTALL_TAIL);
+  const exec_record install = run_keeper(INSTALL_TAIL.bytes);
   const vectors_record installed = take_vectors();
   take_memory(memory_installed);
   const uint16_t keeper_segment = installed.int10 >> 16;
@@ -411,12 +412,12 @@ void check_main() {
   write_samples(bda(BDA_SCREEN_COLUMNS));
 
   const uint16_t own_stack = own_stack_used(keeper_segment);
-  const exec_record again = run_keeper(INSTALL_TAIL);
+  const exec_record again = run_keeper(INSTALL_TAIL.bytes);
   later_hook_install();
-  const exec_record refused = run_keeper(UNINSTALL_TAIL);
+  const exec_record refused = run_keeper(UNINSTALL_TAIL.bytes);
   const vectors_record after_refusal = take_vectors();
   later_hook_remove();
-  const exec_record uninstall = run_keeper(UNINSTALL_TAIL);
+  const exec_record uninstall = run_keeper(UNINSTALL_TAIL.bytes);
   const vectors_record after = take_vectors();
   take_memory(memory_after);
 
