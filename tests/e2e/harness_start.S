@@ -28,30 +28,11 @@ int10_hook:
 chain:
         ljmp    *%cs:hook_previous
 
-        .globl  hook_install
+        .globl  hook_install, hook_remove
 hook_install:
-        push    %es
-        push    %ebx
-        mov     $(DOS_GET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
-        int     $0x21
-        mov     %bx, hook_previous
-        mov     %es, hook_previous+2
-        mov     $(DOS_SET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
-        mov     $int10_hook, %dx
-        int     $0x21
-        pop     %ebx
-        pop     %es
-        retl
-
-        .globl  hook_remove
+        hook_int10 int10_hook, hook_previous
 hook_remove:
-        push    %ds
-        mov     $(DOS_SET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
-        mov     hook_previous, %dx
-        mov     hook_previous+2, %ds
-        int     $0x21
-        pop     %ds
-        retl
+        unhook_int10 hook_previous
 
         .bss
         .globl  hook_logging, hook_drop_blink, hook_count, hook_log

@@ -17,30 +17,11 @@ _start:
 later_hook:
         ljmp    *%cs:later_previous
 
-        .globl  later_hook_install
+        .globl  later_hook_install, later_hook_remove
 later_hook_install:
-        push    %es
-        push    %ebx
-        mov     $(DOS_GET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
-        int     $0x21
-        mov     %bx, later_previous
-        mov     %es, later_previous+2
-        mov     $(DOS_SET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
-        mov     $later_hook, %dx
-        int     $0x21
-        pop     %ebx
-        pop     %es
-        retl
-
-        .globl  later_hook_remove
+        hook_int10 later_hook, later_previous
 later_hook_remove:
-        push    %ds
-        mov     $(DOS_SET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
-        mov     later_previous, %dx
-        mov     later_previous+2, %ds
-        int     $0x21
-        pop     %ds
-        retl
+        unhook_int10 later_previous
 
 /* uint16_t int10_depth(uint16_t ax): how many bytes below SP an int 10h call with this AX
    wrote, its own return frame included, found by filling DEPTH_PROBE bytes there with a
