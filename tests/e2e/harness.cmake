@@ -2,12 +2,13 @@
 # into this build's binary directory.
 dos_com(harness.elf ${CMAKE_BINARY_DIR}/HARNESS.COM tests/e2e/harness_start.S tests/e2e/dos_exec.S
   tests/e2e/harness.cpp)
-add_dependencies(harness.elf start_state_header)
 # KEEPCHK.COM, the keeper's emulator check (the control build kpnohook.com is in cmake/dos.cmake).
 dos_com(keepchk.elf ${CMAKE_BINARY_DIR}/KEEPCHK.COM tests/e2e/keeper_check_start.S
   tests/e2e/dos_exec.S tests/e2e/keeper_check.cpp)
+# Both include start_state.h (through dos_test.hpp), so it is generated before either compiles.
 # Both read the PSP and the BIOS data area at fixed small addresses, which gcc takes for
 # null-pointer accesses unless it is told that no page is reserved at 0.
 foreach(checker harness.elf keepchk.elf)
+  add_dependencies(${checker} start_state_header)
   target_compile_options(${checker} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:--param=min-pagesize=0>)
 endforeach()
