@@ -27,8 +27,9 @@ REAL_BIOS = (QEMU, BOCHS)
 #   memory     (small blocks) nothing outside the program's block changed, and a block too
 #              small for the program is refused as the startup must
 #   intact     the BIOS data area (but the cursor, the timer and, where the program switches,
-#              0040:0065h), the interrupt vectors, DOS's memory control blocks and the video
-#              memory from A000h to CFFFh outside the visible text window are as they were
+#              0040:0065h), the interrupt vectors, the graphics controller's index register,
+#              DOS's memory control blocks and the video memory from A000h to CFFFh outside the
+#              visible text window are as they were
 
 # How the program switches for each adapter code it acts on: "bios" is int 10h AX=1003h BL=0,
 # "port" the CGA register 3D8h; every other code gets the warning only, or (code -2) the fatal
@@ -188,6 +189,15 @@ CASES = [
           ("vga", "vgaonly", 9, (DOSBOX,), 0x13, 40, 25),
           ("ega", "ega", 3, (DOSBOX,), 0x0D, 40, 25),
           ("ega", "ega", 3, (DOSBOX,), 0x10, 0, 25))],
+    # A VESA graphics mode (101h, 640x480 in 256 colours), whose number in 0040:0049h says
+    # nothing: the VGA's graphics controller tells it from a text mode. Each BIOS leaves its
+    # own number there (DOSBox-X's S3 69h, SeaVGABIOS and the Cirrus BIOS FFh, Bochs's 5Fh),
+    # and 29h in 0040:0084h.
+    *[Harness("%s_vesa_graphics_101h" % name, machine, 9, on=on, vesa=0x101, mode=mode, rows=30,
+              out="file")
+      for name, machine, on, mode in (("svga_s3", "svga_s3", (DOSBOXX,), 0x69),
+                                      ("seabios_cirrus", "vgaonly", (QEMU,), 0xFF),
+                                      ("bochs_lgpl", "vgaonly", (BOCHS,), 0x5F))],
     # Low memory: the startup puts its stack inside a block under 64 KB, and refuses a block
     # that cannot hold it (status 2 and its message, nothing else done).
     Harness("vga_small_block_fits", "vgaonly", 9, memory="fits"),

@@ -167,8 +167,9 @@ DOS_TERMINATE_VECTOR = 0x22
 
 def intact(case, emu):
     """What every run must leave as it was ("intact"): the BIOS data area, the interrupt
-    vectors, DOS's chain of memory control blocks, and the video memory outside the window and
-    the places the adapter shows it again (in a graphics mode, all of it)."""
+    vectors, the graphics controller's index register, DOS's chain of memory control blocks, and
+    the video memory outside the window and the places the adapter shows it again (in a
+    graphics mode, all of it)."""
     changed = emu.get("changed")
     if changed is None:
         return ["no record of what the runs changed"]
@@ -190,6 +191,9 @@ def intact(case, emu):
         fails.append("video memory changed %s, in the 1 KB blocks at %s" % (
             "in a graphics mode" if case.switch == "refuse" else "outside the visible window",
             ", ".join("%04X:0000h" % s for s in video)))
+    if changed.get("ports"):
+        fails.append("the graphics controller's index register (%s) is not as it was" % (
+            ", ".join("%03Xh" % p for p in changed["ports"])))
     if emu.get("arena") == 0:
         fails.append("DOS's chain of memory control blocks is broken")
     return fails

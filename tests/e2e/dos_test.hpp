@@ -9,6 +9,21 @@
 #include "start_state.h"  // generated from tests/e2e/start_state.py
 #include "tests/e2e/hook_log.h"
 
+// tests/e2e/dos_exec.S: runs the program at `path` with the command tail `tail` (length, text,
+// CR) through DOS's EXEC. Returns 0, or DOS's error code.
+extern "C" uint16_t dos_exec(const char* path, const uint8_t* tail);
+
+// A command tail as DOS's EXEC takes it, made from its text: the length, the text, then CR.
+template <unsigned N>
+struct command_tail {
+  uint8_t bytes[N + 1];
+  constexpr command_tail(const char (&text)[N]) : bytes{} {
+    bytes[0] = N - 1;
+    for (unsigned i = 0; i + 1 < N; ++i) bytes[i + 1] = text[i];
+    bytes[N] = '\r';
+  }
+};
+
 const uint16_t HOOK_ENTRY_WORDS = HOOK_ENTRY_BYTES / 2;  // a call in the hook's log: AX, BX
 
 // Real-mode far memory through FS, which neither the compiler nor the string instructions use.
@@ -174,8 +189,9 @@ static inline screen set_start_state(const start_state& s, const machine& m) {
 }
 
 // What every run must leave as it was: the BIOS data area (but what the program may change,
-// which the runner judges), the interrupt vectors, and the video memory from A000h to CFFFh
-// outside the visible text window, which is compared cell by cell instead. The video memory is
+// which the runner judges), the interrupt vectors, the graphics controller's index register,
+// and the video memory from A000h to CFFFh outside the visible text window, which is compared
+// cell by cell instead. The video memory is
 // kept as a hash of each 1 KB block, what the CPU reads there: in a planar mode, one plane.
 const uint16_t VECTOR_BYTES = 4;                // an interrupt vector: offset, then segment
 const uint16_t IVT_BYTES = 256 * VECTOR_BYTES;  // at 0000:0000h
@@ -189,6 +205,7 @@ struct snapshot {
   uint8_t ivt[IVT_BYTES];
   uint8_t bda[BDA_BYTES];
   uint16_t video[VIDEO_BLOCKS];
+  uint8_t gc_index;  // a VGA's graphics controller index, which the program's probe puts back
 };
 
 // Whether the byte at `offset` from the text segment is in the window, or where the adapter
@@ -230,6 +247,7 @@ static inline void take_snapshot(snapshot& s, const screen& sc) {
   for (uint16_t i = 0; i < IVT_BYTES; ++i) s.ivt[i] = peek_far_byte(0, i);
   for (uint16_t i = 0; i < BDA_BYTES; ++i) s.bda[i] = peek_far_byte(BDA_SEGMENT, i);
   for (uint8_t b = 0; b < VIDEO_BLOCKS; ++b) s.video[b] = video_block_hash(b, sc);
+  s.gc_index = port_read(VGA_GC_INDEX_PORT);
 }
 
 // The attribute controller's mode control register (bit 3: attribute bit 7 blinks).
@@ -384,5 +402,10 @@ static inline void put_changes(const snapshot& before, const snapshot& after) {
       put(' ');
       put_hex(VIDEO_FIRST_SEGMENT + b * VIDEO_BLOCK_PARAGRAPHS, WORD_DIGITS);
     }
+  put_text("\nchanged ports");
+  if (after.gc_index != before.gc_index) {
+    put(' ');
+    put_hex(VGA_GC_INDEX_PORT, WORD_DIGITS);
+  }
   put('\n');
 }

@@ -12,11 +12,9 @@ extern "C" {
 extern volatile uint8_t hook_logging;
 extern volatile uint8_t hook_drop_blink;
 extern volatile uint16_t hook_count;
-extern volatile uint8_t exec_arguments;
 extern volatile uint16_t hook_log[];
 void hook_install();
 void hook_remove();
-uint16_t exec_child();
 [[noreturn]] void harness_main();
 }
 
@@ -93,10 +91,15 @@ struct run_record {
 
 static run_record runs[RUNS_MAX];
 
-static void run_program(run_record& r) {
+// The program under test, and its command tails: none, or arguments it must ignore.
+const char CHILD_PATH[] = "BRIGHTBG.COM";
+constexpr command_tail EMPTY_TAIL("");
+constexpr command_tail ARGUMENTS_TAIL(" /? /X VGA 80 43");
+
+static void run_program(run_record& r, bool arguments) {
   hook_count = 0;
   hook_logging = 1;
-  r.exec_error = exec_child();
+  r.exec_error = dos_exec(CHILD_PATH, arguments ? ARGUMENTS_TAIL.bytes : EMPTY_TAIL.bytes);
   hook_logging = 0;
   r.status = dos(DOS_CHILD_STATUS << 8);
   r.calls = hook_count;
@@ -275,7 +278,6 @@ void harness_main() {
   uint8_t run_count = state.runs ? state.runs : 1;
   if (run_count > RUNS_MAX) run_count = RUNS_MAX;
   hook_drop_blink = state.drop_blink;
-  exec_arguments = state.arguments;
   const uint16_t block = state.block;
 
   dos(DOS_RESIZE << 8, HARNESS_PARAGRAPHS);
@@ -287,7 +289,7 @@ void harness_main() {
   static snapshot before;
   take_snapshot(before, start);
   hook_install();
-  for (uint8_t i = 0; i < run_count; ++i) run_program(runs[i]);
+  for (uint8_t i = 0; i < run_count; ++i) run_program(runs[i], state.arguments);
   hook_remove();
   static snapshot after;
   take_snapshot(after, start);

@@ -6,6 +6,7 @@ import ast
 import os
 import re
 
+import checks
 import paths
 import pc
 
@@ -113,6 +114,8 @@ def parse(text):
         elif f[0] == "repeat":
             v = dict(zip(f[1::2], f[2::2]))
             r["repeat"] = {k: int(x) for k, x in v.items()}
+        elif f[0] == "repeat-bda":
+            r["repeat_bda"] = [int(x, 16) for x in f[1:]]
     import report  # the shared lines: machine, cols, rows, row
     shared = report.parse_report(text)
     for key in ("machine", "screen", "cols", "rows"):
@@ -150,11 +153,19 @@ def check_steps(case, emu, waived):
                                                 "blinking" if want else "bright",
                                                 step["ac"], step["crt"]))
     rep = emu["repeat"] or {}
-    for key, what in (("bda", "BIOS data area bytes"), ("ivt", "interrupt vector bytes"),
-                      ("memory", "changes to the MCB chain")):
+    for key, what in (("ivt", "interrupt vector bytes"), ("memory", "changes to the MCB chain")):
         if rep.get(key, 1):
             fails.append("%d mode sets in a row: %s %s" % (rep.get("count", 0), rep.get(key),
                                                            what))
+    # The BIOS data bytes the mode sets changed, but the timer's and the diskette motor's, which
+    # change by themselves (checks.BDA_TIMER, as for the harness's runs).
+    changed = emu.get("repeat_bda")
+    if changed is None:
+        fails.append("no record of the BIOS data area after the mode sets in a row")
+    elif any(o not in checks.BDA_TIMER for o in changed):
+        fails.append("%d mode sets in a row changed the BIOS data area at %s" % (
+            rep.get("count", 0), ", ".join("0040:%04Xh" % o for o in changed
+                                           if o not in checks.BDA_TIMER)))
     return fails
 
 

@@ -12,7 +12,6 @@
 
 extern "C" {
 // tests/e2e/keeper_check_start.S
-uint16_t exec_keeper(const uint8_t* tail);
 uint16_t int10_depth(uint16_t ax);
 void int10_registers(uint16_t ax, uint32_t* out);
 void later_hook_install();
@@ -96,8 +95,6 @@ static uint16_t call_depth(uint16_t ax) {
 }
 const uint8_t REPEATS = 50;      // mode sets in a row
 const uint16_t IVT_SEGMENT = 0;  // the interrupt vector table
-// BIOS data area bytes that change by themselves: the timer count and its overflow flag.
-const uint16_t BDA_TIMER = 0x6C, BDA_TIMER_BYTES = 5;
 
 static uint16_t dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
                     uint16_t di = 0) {
@@ -189,9 +186,11 @@ struct exec_record {
   uint16_t error, status;  // DOS's EXEC error; termination type in AH, exit status in AL
 };
 
+const char KEEPER_PATH[] = "BRIGHTKP.COM";
+
 static exec_record run_keeper(const uint8_t* tail) {
   exec_record r;
-  r.error = exec_keeper(tail);
+  r.error = dos_exec(KEEPER_PATH, tail);
   r.status = dos(DOS_CHILD_STATUS << 8);
   return r;
 }
@@ -257,17 +256,22 @@ static void write_samples(uint8_t cols) {
 }
 
 // Command tails for BRIGHTKP: length, text, CR.
-static const uint8_t INSTALL_TAIL[] = {0, '\r'};
-static const uint8_t UNINSTALL_TAIL[] = {3, ' ', '/', 'U', '\r'};
+constexpr command_tail INSTALL_TAIL("");
+constexpr command_tail UNINSTALL_TAIL(" /U");
 
 static uint8_t bda_copy[BDA_BYTES];
 static uint8_t ivt_copy[IVT_BYTES];
 
-static uint16_t bda_changes() {
-  uint16_t changed = 0;
+// The "repeat-bda" line: the offsets of the BIOS data bytes that differ between `before` and
+// `after`, for the runner to judge (the timer's and the diskette motor's change by themselves).
+static void put_bda_changes(const uint8_t* before, const uint8_t* after) {
+  put_text("repeat-bda");
   for (uint16_t i = 0; i < BDA_BYTES; ++i)
-    if (i < BDA_TIMER || i >= BDA_TIMER + BDA_TIMER_BYTES) changed += bda_copy[i] != bda(i);
-  return changed;
+    if (before[i] != after[i]) {
+      put(' ');
+      put_hex(i, BYTE_DIGITS);
+    }
+  put('\n');
 }
 
 static uint16_t ivt_changes() {
@@ -383,7 +387,7 @@ void check_main() {
 
   const vectors_record before = take_vectors();
   take_memory(memory_before);
-  const exec_record install = run_keeper(INSTALL_TAIL);
+  const exec_record install = run_keeper(INSTALL_TAIL.bytes);
   const vectors_record installed = take_vectors();
   take_memory(memory_installed);
   const uint16_t keeper_segment = installed.int10 >> 16;
@@ -400,18 +404,20 @@ void check_main() {
   static memory_record memory_repeat_before, memory_repeat_after;
   take_memory(memory_repeat_before);
   for (uint8_t i = 0; i < REPEATS; ++i) int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
-  const uint16_t bda_changed = bda_changes(), ivt_changed = ivt_changes();
+  static uint8_t bda_after[BDA_BYTES];
+  for (uint16_t i = 0; i < BDA_BYTES; ++i) bda_after[i] = bda(i);
+  const uint16_t ivt_changed = ivt_changes();
   take_memory(memory_repeat_after);
   const step_record repeated = step(VIDEO_GET_CURSOR << 8);
   write_samples(bda(BDA_SCREEN_COLUMNS));
 
   const uint16_t own_stack = own_stack_used(keeper_segment);
-  const exec_record again = run_keeper(INSTALL_TAIL);
+  const exec_record again = run_keeper(INSTALL_TAIL.bytes);
   later_hook_install();
-  const exec_record refused = run_keeper(UNINSTALL_TAIL);
+  const exec_record refused = run_keeper(UNINSTALL_TAIL.bytes);
   const vectors_record after_refusal = take_vectors();
   later_hook_remove();
-  const exec_record uninstall = run_keeper(UNINSTALL_TAIL);
+  const exec_record uninstall = run_keeper(UNINSTALL_TAIL.bytes);
   const vectors_record after = take_vectors();
   take_memory(memory_after);
 
@@ -425,10 +431,10 @@ void check_main() {
   for (uint8_t i = 0; i < STEP_COUNT; ++i) put_step(steps[i]);
   put_text("repeat");
   put_pair("count", REPEATS, DECIMAL);
-  put_pair("bda", bda_changed, DECIMAL);
   put_pair("ivt", ivt_changed, DECIMAL);
   put_pair("memory", !same_memory(memory_repeat_before, memory_repeat_after), DECIMAL);
   put('\n');
+  put_bda_changes(bda_copy, bda_after);
   put_step(repeated);
   for (uint8_t i = 0; i < DEPTH_COUNT; ++i) {
     put_text("depth ");

@@ -1,5 +1,5 @@
-/* KEEPCHK.COM's startup, the EXEC of BRIGHTKP.COM with a command tail, and a pass-through int 10h
-   hook that stands for a program hooking the vector after the keeper. */
+/* KEEPCHK.COM's startup, its int 10h measurements, and a pass-through int 10h hook that stands
+   for a program hooking the vector after the keeper. */
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i386
@@ -8,9 +8,6 @@
         .section .text.start, "ax"
         .globl  _start
 
-DOS_EXEC_LOAD_RUN = 0x4B00      /* int 21h AX: load and run DS:DX with parameter block ES:BX */
-PSP_FCB1 = 0x5C                 /* the program segment prefix's two default FCBs */
-PSP_FCB2 = 0x6C
 
 _start:
         start_cxx check_main
@@ -20,66 +17,11 @@ _start:
 later_hook:
         ljmp    *%cs:later_previous
 
-        .globl  later_hook_install
+        .globl  later_hook_install, later_hook_remove
 later_hook_install:
-        push    %es
-        push    %ebx
-        mov     $(DOS_GET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
-        int     $0x21
-        mov     %bx, later_previous
-        mov     %es, later_previous+2
-        mov     $(DOS_SET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
-        mov     $later_hook, %dx
-        int     $0x21
-        pop     %ebx
-        pop     %es
-        retl
-
-        .globl  later_hook_remove
+        hook_int10 later_hook, later_previous
 later_hook_remove:
-        push    %ds
-        mov     $(DOS_SET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
-        mov     later_previous, %dx
-        mov     later_previous+2, %ds
-        int     $0x21
-        pop     %ds
-        retl
-
-/* uint16_t exec_keeper(const uint8_t* tail): runs BRIGHTKP.COM with the command tail (length,
-   text, CR) and the checker's environment. DOS 2 keeps no register but CS:IP across EXEC, so
-   SS:ESP and the segment registers are put back from CS. Returns 0, or DOS's error code. */
-        .globl  exec_keeper
-exec_keeper:
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushl   %ebp
-        push    %ds
-        push    %es
-        mov     %ax, exec_tail_offset
-        mov     %cs, exec_tail_segment
-        mov     %cs, exec_fcb1_segment
-        mov     %cs, exec_fcb2_segment
-        mov     %ss, %cs:saved_ss
-        mov     %esp, %cs:saved_esp
-        mov     $DOS_EXEC_LOAD_RUN, %ax
-        mov     $keeper_path, %dx
-        mov     $exec_block, %bx
-        int     $0x21
-        cli
-        mov     %cs:saved_ss, %ss
-        mov     %cs:saved_esp, %esp
-        sti
-        jc      1f
-        xor     %ax, %ax
-1:      movzwl  %ax, %eax
-        pop     %es
-        pop     %ds
-        popl    %ebp
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        retl
+        unhook_int10 later_previous
 
 /* uint16_t int10_depth(uint16_t ax): how many bytes below SP an int 10h call with this AX
    wrote, its own return frame included, found by filling DEPTH_PROBE bytes there with a
@@ -163,22 +105,6 @@ int10_registers:
         popal
         retl
 
-        .data
-keeper_path:
-        .asciz  "BRIGHTKP.COM"
-exec_block:
-        .word   0                       /* environment: a copy of the checker's */
-exec_tail_offset:
-        .word   0
-exec_tail_segment:
-        .word   0
-        .word   PSP_FCB1
-exec_fcb1_segment:
-        .word   0
-        .word   PSP_FCB2
-exec_fcb2_segment:
-        .word   0
-
         .bss
 registers_out:
         .skip   2
@@ -187,11 +113,6 @@ depth_bottom:
 depth_found:
         .skip   2
 later_previous:
-        .skip   4
-saved_ss:
-        .skip   2
-        .balign 4
-saved_esp:
         .skip   4
 
         .section .note.GNU-stack, "", @progbits

@@ -49,6 +49,7 @@ sim_setup setup_for(const start_state& st, sim_adapter adapter) {
   s.rows = st.rows;
   s.row = st.row;
   s.col = st.col;
+  s.svga_graphics = st.vesa && start_vesa_graphics(st.vesa);
   s.stdout_device = st.out != START_OUT_FILE;
   s.stdout_null = st.out == START_OUT_NUL;
   return s;

@@ -76,9 +76,17 @@ BLANK_CELL = 0x0720
 GRAPHICS_MODES = (4, 5, 6) + tuple(range(8, 0x14))
 
 
+# VESA's own text modes, 108h-10Ch (80x60, 132x25, 132x43, 132x50 and 132x60); every other VESA
+# mode number a case sets is a graphics mode, which a VGA's graphics controller shows as such.
+VESA_TEXT_MODES = range(0x108, 0x10D)
+
+
 def graphics(values):
-    """Whether a start state (by field name) is a standard graphics mode."""
-    return values.get("mode", 3) in GRAPHICS_MODES and not values.get("vesa")
+    """Whether a start state (by field name) is a graphics mode: a standard one by its number,
+    or a VESA mode other than VESA's text modes."""
+    if values.get("vesa"):
+        return values["vesa"] not in VESA_TEXT_MODES
+    return values.get("mode", 3) in GRAPHICS_MODES
 
 
 def prefill_cell(i):
@@ -141,7 +149,11 @@ def header():
               "}", "const uint16_t START_BLANK_CELL = 0x%04X;" % BLANK_CELL, "",
               "// Whether BIOS mode `mode` is one of start_state.GRAPHICS_MODES.",
               "constexpr bool start_graphics_mode(uint8_t mode) {",
-              "  return %s;" % " || ".join("mode == 0x%02X" % m for m in GRAPHICS_MODES), "}"]
+              "  return %s;" % " || ".join("mode == 0x%02X" % m for m in GRAPHICS_MODES), "}", "",
+              "// Whether VESA mode `vesa` is a graphics mode (start_state.VESA_TEXT_MODES).",
+              "constexpr bool start_vesa_graphics(uint16_t vesa) {",
+              "  return vesa < 0x%03X || vesa > 0x%03X;" % (
+                  VESA_TEXT_MODES[0], VESA_TEXT_MODES[-1]), "}"]
     return "\n".join(lines) + "\n"
 
 
