@@ -5,6 +5,7 @@
 // as decimal numbers in their order; fields left off are 0.
 #include <stdint.h>
 
+#include "tests/e2e/dos_program.hpp"
 #include "tests/e2e/dos_test.hpp"
 
 extern "C" {
@@ -20,64 +21,17 @@ void hook_remove();
 
 const uint8_t RUNS_MAX = 4;
 
-// DOS, int 21h.
-const uint8_t DOS_CREATE = 0x3C;             // AH: create file DS:DX, handle in AX
-const uint8_t DOS_CLOSE = 0x3E;              // AH: close handle BX
-const uint8_t DOS_ALLOCATE = 0x48;           // AH: allocate BX paragraphs, segment in AX
-const uint8_t DOS_RESIZE = 0x4A;             // AH: resize memory block ES to BX paragraphs
-const uint8_t DOS_LIST_OF_LISTS = 0x52;      // AH: DOS's internal lists at ES:BX
-const uint8_t DOS_CHILD_STATUS = 0x4D;       // AH: the last child's termination type and status
-const uint8_t DOS_RENAME = 0x56;             // AH: rename DS:DX to ES:DI
-const uint16_t HARNESS_PARAGRAPHS = 0x1000;  // keep the one 64 KB segment; the rest for the child
-
-const uint16_t PSP_TAIL_LENGTH = 0x80;  // command tail: length byte, then the text
-const uint16_t PSP_TAIL = 0x81;
-
-static uint16_t dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
-                    uint16_t di = 0) {
-  asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+D"(di) : : "cc", "memory");
-  return ax;
-}
-
 // Command line.
 
 static start_state state;
 
 static void parse_args() {
-  const char* p = reinterpret_cast<const char*>(PSP_TAIL);
-  const char* end = p + *reinterpret_cast<const uint8_t*>(PSP_TAIL_LENGTH);
   uint16_t numbers[START_STATE_COUNT] = {};
+  parse_numbers(numbers, START_STATE_COUNT);
   uint8_t n = 0;
-  while (p < end && n < START_STATE_COUNT) {
-    while (p < end && (*p < '0' || *p > '9')) ++p;
-    if (p == end) break;
-    uint16_t v = 0;
-    while (p < end && *p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
-    numbers[n++] = v;
-  }
-  n = 0;
 #define TAKE(name) state.name = numbers[n++];
   START_STATE_FIELDS(TAKE)
 #undef TAKE
-}
-
-// Report file, written through a small buffer.
-
-const char REPORT_TEMP[] = "REPORT.TMP";
-const char REPORT_NAME[] = "REPORT.TXT";  // appears complete, by rename, once written
-const uint16_t OUT_BUFFER_SIZE = 256;
-static char out_buffer[OUT_BUFFER_SIZE];
-static uint16_t out_held;
-static uint16_t report_handle;
-
-static void flush() {
-  dos(DOS_WRITE << 8, report_handle, out_held, near(out_buffer));
-  out_held = 0;
-}
-
-static void put(char c) {
-  if (out_held == OUT_BUFFER_SIZE) flush();
-  out_buffer[out_held++] = c;
 }
 
 // What the runs leave.
@@ -114,19 +68,7 @@ static void run_program(run_record& r, bool arguments) {
 // fits takes it), guard memory below, the program's block, and all the rest as guard memory
 // above. Freeing the hole and the program's block leaves the latter the largest free block.
 
-const uint16_t PARAGRAPH_BYTES = 16;  // DOS allocates memory in paragraphs
-// A memory control block (MCB) is the paragraph before its block: type, owner's PSP (0 when
-// free), size, and from MCB_NAME the owner's name, which DOS writes on EXEC.
-const uint16_t MCB_HEADER_BYTES = PARAGRAPH_BYTES;
-const uint16_t MCB_TYPE = 0;   // 'M', or 'Z' for the last block
-const uint16_t MCB_OWNER = 1;  // the owner's PSP, 0 when free
-const uint16_t MCB_SIZE = 3;   // paragraphs in the block, header not counted
-const uint16_t MCB_NAME = 8;
-const uint16_t MCB_NAME_LENGTH = 8;  // NUL-padded
-const uint8_t MCB_MIDDLE = 'M';
-const uint8_t MCB_LAST = 'Z';
 const uint16_t MCB_CHAIN_LIMIT = 1000;  // more blocks than this: the chain is broken
-const uint16_t LIST_FIRST_MCB = 2;      // the first MCB's segment, just before the lists
 // The copy DOS makes for a child holds the parent's environment, then a word and the child's
 // full path (at most 128 bytes): the hole takes the harness's own environment block and that.
 const uint16_t ENV_PATH_PARAGRAPHS = (2 + 128 + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES;
@@ -163,15 +105,6 @@ static void dos_free(uint16_t segment) {
                : "+a"(ax)
                : "r"(segment)
                : "cc", "memory");
-}
-
-static uint16_t first_mcb() {
-  uint16_t segment, offset;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
-               : "=r"(segment), "=b"(offset)
-               : "a"(DOS_LIST_OF_LISTS << 8)
-               : "cc", "memory");
-  return peek_far(segment, offset - LIST_FIRST_MCB);
 }
 
 static void save_header(uint8_t* header, uint16_t block) {
@@ -280,7 +213,7 @@ void harness_main() {
   hook_drop_blink = state.drop_blink;
   const uint16_t block = state.block;
 
-  dos(DOS_RESIZE << 8, HARNESS_PARAGRAPHS);
+  dos(DOS_RESIZE << 8, OWN_PARAGRAPHS);
 
   const machine m = probe_machine();
   const screen start = set_start_state(state, m);
@@ -298,7 +231,7 @@ void harness_main() {
   const uint8_t mode_after = bda(BDA_VIDEO_MODE);
   const uint8_t ac_mode = attribute_mode_register(mode_after);
 
-  report_handle = dos(DOS_CREATE << 8, 0, 0, near(REPORT_TEMP));
+  report_open();
   put_machine(m);
   for (uint8_t i = 0; i < run_count; ++i) {
     const run_record& r = runs[i];
@@ -316,9 +249,7 @@ void harness_main() {
   put_field("arena", arena_intact(), DECIMAL);
   if (block_ready) memory_report(block);
   put_screen(start.segment, start.cols, start.rows);
-  flush();
-  dos(DOS_CLOSE << 8, report_handle);
-  dos(DOS_RENAME << 8, 0, 0, near(REPORT_TEMP), near(REPORT_NAME));
+  report_close();
 
   // Keeps the screen as the runs left it until the runner has taken its picture.
   if (state.hold)

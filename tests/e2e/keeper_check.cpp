@@ -8,6 +8,7 @@
 //   stack_size  ... and its bytes, from the keeper's link map
 #include <stdint.h>
 
+#include "tests/e2e/dos_program.hpp"
 #include "tests/e2e/dos_test.hpp"
 
 extern "C" {
@@ -19,52 +20,13 @@ void later_hook_remove();
 [[noreturn]] void check_main();
 }
 
-static void poke_byte(uint16_t segment, uint16_t offset, uint8_t value) {
-  asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%k1)"
-               :
-               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
-               : "memory");
-}
+const uint16_t ALLOCATE_ALL = 0xFFFF;  // a request that fails with the largest size in BX
+const uint16_t MCB_CHAIN_LIMIT = 64;   // blocks reported; a longer chain is a broken one here
 
-static uint8_t peek_byte(uint16_t segment, uint16_t offset) {
-  uint8_t value;
-  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
-               : "=q"(value)
-               : "r"(segment), "r"(static_cast<uint32_t>(offset))
-               : "memory");
-  return value;
-}
-
-// DOS, int 21h.
-const uint8_t DOS_CREATE = 0x3C;           // AH: create file DS:DX, handle in AX
-const uint8_t DOS_CLOSE = 0x3E;            // AH: close handle BX
-const uint8_t DOS_ALLOCATE = 0x48;         // AH: allocate BX paragraphs; the largest free in BX
-const uint8_t DOS_RESIZE = 0x4A;           // AH: resize memory block ES to BX paragraphs
-const uint8_t DOS_LIST_OF_LISTS = 0x52;    // AH: DOS's internal lists at ES:BX
-const uint8_t DOS_CHILD_STATUS = 0x4D;     // AH: the last child's termination type and status
-const uint8_t DOS_RENAME = 0x56;           // AH: rename DS:DX to ES:DI
-const uint16_t CHECK_PARAGRAPHS = 0x1000;  // keep the one 64 KB segment; the rest for the keeper
-const uint16_t ALLOCATE_ALL = 0xFFFF;      // a request that fails with the largest size in BX
-const uint16_t LIST_FIRST_MCB = 2;         // the first MCB's segment, just before the lists
-const uint16_t MCB_OWNER = 1, MCB_SIZE = 3, MCB_NAME = 8, MCB_NAME_LENGTH = 8;
-const uint8_t MCB_LAST = 'Z';
-const uint16_t MCB_CHAIN_LIMIT = 64;  // blocks reported; a longer chain is a broken one here
-
-const uint16_t PSP_TAIL_LENGTH = 0x80;
-const uint16_t PSP_TAIL = 0x81;
 enum arg : uint8_t { ARG_HOLD, ARG_STACK_TOP, ARG_STACK_SIZE, ARG_COUNT };
 static uint16_t args[ARG_COUNT];
 
-static void parse_args() {
-  const char* p = reinterpret_cast<const char*>(PSP_TAIL);
-  const char* end = p + *reinterpret_cast<const uint8_t*>(PSP_TAIL_LENGTH);
-  for (uint8_t n = 0; n < ARG_COUNT; ++n) {
-    while (p < end && (*p < '0' || *p > '9')) ++p;
-    uint16_t v = 0;
-    while (p < end && *p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
-    args[n] = v;
-  }
-}
+static void parse_args() { parse_numbers(args, ARG_COUNT); }
 
 // The keeper's own stack: filled with a pattern after the install, so that the report can say
 // how deep the steps reached into it.
@@ -72,12 +34,12 @@ const uint8_t OWN_STACK_PATTERN = 0x5A;
 
 static void fill_own_stack(uint16_t segment) {
   for (uint16_t i = args[ARG_STACK_TOP] - args[ARG_STACK_SIZE]; i < args[ARG_STACK_TOP]; ++i)
-    poke_byte(segment, i, OWN_STACK_PATTERN);
+    poke_far_byte(segment, i, OWN_STACK_PATTERN);
 }
 
 static uint16_t own_stack_used(uint16_t segment) {
   uint16_t i = args[ARG_STACK_TOP] - args[ARG_STACK_SIZE];
-  while (i < args[ARG_STACK_TOP] && peek_byte(segment, i) == OWN_STACK_PATTERN) ++i;
+  while (i < args[ARG_STACK_TOP] && peek_far_byte(segment, i) == OWN_STACK_PATTERN) ++i;
   return args[ARG_STACK_TOP] - i;
 }
 
@@ -96,31 +58,6 @@ static uint16_t call_depth(uint16_t ax) {
 const uint8_t REPEATS = 50;      // mode sets in a row
 const uint16_t IVT_SEGMENT = 0;  // the interrupt vector table
 
-static uint16_t dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
-                    uint16_t di = 0) {
-  asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+D"(di) : : "cc", "memory");
-  return ax;
-}
-
-// Report file, written through a small buffer.
-
-const char REPORT_TEMP[] = "REPORT.TMP";
-const char REPORT_NAME[] = "REPORT.TXT";  // appears complete, by rename, once written
-const uint16_t OUT_BUFFER_SIZE = 256;
-static char out_buffer[OUT_BUFFER_SIZE];
-static uint16_t out_held;
-static uint16_t report_handle;
-
-static void flush() {
-  dos(DOS_WRITE << 8, report_handle, out_held, near(out_buffer));
-  out_held = 0;
-}
-
-static void put(char c) {
-  if (out_held == OUT_BUFFER_SIZE) flush();
-  out_buffer[out_held++] = c;
-}
-
 // The report is written at the end, so that no file is open while the keeper runs; each step
 // keeps its record until then.
 
@@ -128,15 +65,6 @@ static uint16_t largest_free() {
   uint16_t ax = DOS_ALLOCATE << 8, bx = ALLOCATE_ALL;
   asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
   return bx;
-}
-
-static uint16_t first_mcb() {
-  uint16_t segment, offset;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
-               : "=r"(segment), "=b"(offset)
-               : "a"(DOS_LIST_OF_LISTS << 8)
-               : "cc", "memory");
-  return peek_far(segment, offset - LIST_FIRST_MCB);
 }
 
 struct mcb_record {
@@ -160,11 +88,11 @@ static void take_memory(memory_record& r) {
     b.owner = peek_far(segment, MCB_OWNER);
     b.size = peek_far(segment, MCB_SIZE);
     for (uint16_t i = 0; i < MCB_NAME_LENGTH; ++i) {
-      const char c = peek_byte(segment, MCB_NAME + i);
+      const char c = peek_far_byte(segment, MCB_NAME + i);
       b.name[i] = c > ' ' && c <= '~' ? c : 0;
       if (!b.name[i]) break;
     }
-    if (peek_byte(segment, 0) == MCB_LAST) break;
+    if (peek_far_byte(segment, 0) == MCB_LAST) break;
     segment += 1 + b.size;
   }
 }
@@ -276,7 +204,7 @@ static void put_bda_changes(const uint8_t* before, const uint8_t* after) {
 
 static uint16_t ivt_changes() {
   uint16_t changed = 0;
-  for (uint16_t i = 0; i < IVT_BYTES; ++i) changed += ivt_copy[i] != peek_byte(IVT_SEGMENT, i);
+  for (uint16_t i = 0; i < IVT_BYTES; ++i) changed += ivt_copy[i] != peek_far_byte(IVT_SEGMENT, i);
   return changed;
 }
 
@@ -372,7 +300,7 @@ static step_record steps[STEP_COUNT];
 void check_main() {
   parse_args();
   const bool hold = args[ARG_HOLD];
-  dos(DOS_RESIZE << 8, CHECK_PARAGRAPHS);
+  dos(DOS_RESIZE << 8, OWN_PARAGRAPHS);
   const machine m = probe_machine();
   ega_bios = static_cast<uint8_t>(m.ega.bx) != EGA_INFO;
   int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
@@ -400,7 +328,7 @@ void check_main() {
   // 50 mode sets: everything but the display as the first of them left it.
   int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
   for (uint16_t i = 0; i < BDA_BYTES; ++i) bda_copy[i] = bda(i);
-  for (uint16_t i = 0; i < IVT_BYTES; ++i) ivt_copy[i] = peek_byte(IVT_SEGMENT, i);
+  for (uint16_t i = 0; i < IVT_BYTES; ++i) ivt_copy[i] = peek_far_byte(IVT_SEGMENT, i);
   static memory_record memory_repeat_before, memory_repeat_after;
   take_memory(memory_repeat_before);
   for (uint8_t i = 0; i < REPEATS; ++i) int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
@@ -421,7 +349,7 @@ void check_main() {
   const vectors_record after = take_vectors();
   take_memory(memory_after);
 
-  report_handle = dos(DOS_CREATE << 8, 0, 0, near(REPORT_TEMP));
+  report_open();
   put_machine(m);
   put_vectors("before", before);
   put_memory("before", memory_before);
@@ -464,9 +392,7 @@ void check_main() {
   put_field("cols", bda(BDA_SCREEN_COLUMNS), DECIMAL);
   put_field("rows", DEFAULT_ROWS, DECIMAL);
   put_screen(COLOUR_TEXT_SEGMENT, bda(BDA_SCREEN_COLUMNS), DEFAULT_ROWS);
-  flush();
-  dos(DOS_CLOSE << 8, report_handle);
-  dos(DOS_RENAME << 8, 0, 0, near(REPORT_TEMP), near(REPORT_NAME));
+  report_close();
 
   if (hold)
     for (;;) asm volatile("sti\n\thlt");
