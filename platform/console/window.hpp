@@ -26,8 +26,8 @@ bool bios_graphics_mode(uint8_t mode);
 bool display_graphics(const adapter_probes& probes, int16_t gdriver);
 
 // The console's bottom row, one less than its rows: on an EGA-class video BIOS the BIOS's row
-// count, in every text mode; elsewhere, or where the count is more than TEXT_ROWS_MAX, 25. (Its
-// columns are the BIOS's in every mode.)
+// count, in every text mode; elsewhere, or where the count is more than TEXT_ROWS_MAX, that of
+// DEFAULT_TEXT_ROWS. (Its columns are the BIOS's in every mode.)
 uint8_t console_last_row(const adapter_probes& probes);
 
 // Fixes the console's window for the run (the BIOS's columns, rows 0 to `last_row`) and where its

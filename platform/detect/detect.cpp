@@ -3,7 +3,7 @@
 #include "platform/detect/probe.hpp"
 #include "platform/platform.hpp"
 
-// A static: addressed directly, which is shorter than through SP.
+// The run's probe answers, at a fixed address that the probes store to and the console reads.
 adapter_probes detected_probes;
 
 void detect_adapter(int16_t* gdriver, int16_t* gmode) {
