@@ -122,6 +122,11 @@ class Keeper:
     memory = ""
     kind = "keeper"
 
+    def start(self):
+        """The start state KEEPCHK.COM runs from: DOS's own, with standard output to a file."""
+        return dict({f.name: f.default for f in start_state.FIELDS if f.case}, mode=self.mode,
+                    out=self.out)
+
 
 def must_fail(*checks):
     return frozenset(checks)
@@ -257,10 +262,10 @@ CASES = [
     Harness("keeper_small_block_fits", "vgaonly", 9, program="BRIGHTKP.COM", out="file",
             memory="fits"),
     # The resident keeper, and its control with the hook installed but idle.
-    Keeper("keeper_vga", "vgaonly", on=BOTH),
+    Keeper("keeper_vga", "vgaonly", on=BOTH + REAL_BIOS),
     Keeper("keeper_cga", "cga", on=BOTH),
     Keeper("keeper_ega", "ega", on=(DOSBOXX,)),
-    Keeper("control_keeper_idle_vga", "vgaonly", on=BOTH, program="kpnohook",
+    Keeper("control_keeper_idle_vga", "vgaonly", on=BOTH + REAL_BIOS, program="kpnohook",
            control=must_fail("keeper", "pixels")),
     Keeper("control_keeper_idle_cga", "cga", on=BOTH, program="kpnohook",
            control=must_fail("keeper", "pixels")),

@@ -3,11 +3,7 @@
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i386
-#include "platform/pc.h"
-
-DOS_EXEC_LOAD_RUN = 0x4B00      /* int 21h AX: load and run DS:DX with parameter block ES:BX */
-PSP_FCB1 = 0x5C                 /* the program segment prefix's two default FCBs */
-PSP_FCB2 = 0x6C
+#include "tests/e2e/dos_interface.h"
 
 /* uint16_t dos_exec(const char* path, const uint8_t* tail): runs the program at `path` with the
    command tail `tail` (length, text, CR). DOS 2 keeps no register but CS:IP across EXEC, so

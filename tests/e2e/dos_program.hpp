@@ -1,38 +1,16 @@
 // What the two test programs that run under DOS (HARNESS.COM, KEEPCHK.COM) share beyond
-// dos_test.hpp, which the boot-disk loader takes too: DOS's calls, the numbers on their command
-// line, and the report file they leave.
+// dos_test.hpp, which the boot-disk loader takes too: DOS's calls (their numbers are in
+// dos_interface.h, which the loader's little DOS serves), the numbers on their command line, and
+// the report file they leave.
 #pragma once
 
 #include <stdint.h>
 
+#include "tests/e2e/dos_interface.h"
 #include "tests/e2e/dos_test.hpp"
 
-// DOS, int 21h.
-const uint8_t DOS_CREATE = 0x3C;         // AH: create file DS:DX, handle in AX
-const uint8_t DOS_CLOSE = 0x3E;          // AH: close handle BX
-const uint8_t DOS_ALLOCATE = 0x48;       // AH: allocate BX paragraphs; the largest free in BX
-const uint8_t DOS_RESIZE = 0x4A;         // AH: resize memory block ES to BX paragraphs
-const uint8_t DOS_LIST_OF_LISTS = 0x52;  // AH: DOS's internal lists at ES:BX
-const uint8_t DOS_CHILD_STATUS = 0x4D;   // AH: the last child's termination type and status
-const uint8_t DOS_RENAME = 0x56;         // AH: rename DS:DX to ES:DI
-const uint16_t LIST_FIRST_MCB = 2;       // the first MCB's segment, just before DOS's lists
 // Keep the one 64 KB segment of the program; the rest is for the program it runs.
 const uint16_t OWN_PARAGRAPHS = 0x1000;
-
-const uint16_t PARAGRAPH_BYTES = 16;  // DOS allocates memory in paragraphs
-// A memory control block (MCB) is the paragraph before its block: type, owner's PSP (0 when
-// free), size, and from MCB_NAME the owner's name, which DOS writes on EXEC.
-const uint16_t MCB_HEADER_BYTES = PARAGRAPH_BYTES;
-const uint16_t MCB_TYPE = 0;   // 'M', or 'Z' for the last block
-const uint16_t MCB_OWNER = 1;  // the owner's PSP, 0 when free
-const uint16_t MCB_SIZE = 3;   // paragraphs in the block, header not counted
-const uint16_t MCB_NAME = 8;
-const uint16_t MCB_NAME_LENGTH = 8;  // NUL-padded
-const uint8_t MCB_MIDDLE = 'M';
-const uint8_t MCB_LAST = 'Z';
-
-const uint16_t PSP_TAIL_LENGTH = 0x80;  // command tail: length byte, then the text
-const uint16_t PSP_TAIL = 0x81;
 
 static inline uint16_t dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
                            uint16_t di = 0) {
@@ -55,7 +33,7 @@ static inline uint16_t first_mcb() {
 // separates them is anything else.
 static inline void parse_numbers(uint16_t* numbers, uint8_t count) {
   const char* p = reinterpret_cast<const char*>(PSP_TAIL);
-  const char* end = p + *reinterpret_cast<const uint8_t*>(PSP_TAIL_LENGTH);
+  const char* end = p + *reinterpret_cast<const uint8_t*>(PSP_COMMAND_TAIL);
   uint8_t n = 0;
   while (p < end && n < count) {
     while (p < end && (*p < '0' || *p > '9')) ++p;

@@ -7,6 +7,7 @@
 
 #include "platform/pc.h"
 #include "start_state.h"  // generated from tests/e2e/start_state.py
+#include "tests/e2e/far_memory.hpp"
 #include "tests/e2e/hook_log.h"
 
 // tests/e2e/dos_exec.S: runs the program at `path` with the command tail `tail` (length, text,
@@ -25,54 +26,6 @@ struct command_tail {
 };
 
 const uint16_t HOOK_ENTRY_WORDS = HOOK_ENTRY_BYTES / 2;  // a call in the hook's log: AX, BX
-
-// Real-mode far memory through FS, which neither the compiler nor the string instructions use.
-static inline uint16_t peek_far(uint16_t segment, uint16_t offset) {
-  uint16_t value;
-  asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%k2), %0"
-               : "=r"(value)
-               : "r"(segment), "r"(static_cast<uint32_t>(offset))
-               : "memory");
-  return value;
-}
-
-static inline void poke_far(uint16_t segment, uint16_t offset, uint16_t value) {
-  asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%k1)"
-               :
-               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "r"(value)
-               : "memory");
-}
-
-static inline uint8_t peek_far_byte(uint16_t segment, uint16_t offset) {
-  uint8_t value;
-  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
-               : "=q"(value)
-               : "r"(segment), "r"(static_cast<uint32_t>(offset))
-               : "memory");
-  return value;
-}
-
-static inline void poke_far_byte(uint16_t segment, uint16_t offset, uint8_t value) {
-  asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%k1)"
-               :
-               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
-               : "memory");
-}
-
-static inline uint8_t port_read(uint16_t port) {
-  uint8_t value;
-  asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
-  return value;
-}
-
-static inline void port_write(uint16_t port, uint8_t value) {
-  asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
-}
-
-static inline uint8_t bda(uint16_t offset) { return peek_far(BDA_SEGMENT, offset); }
-
-// A near address in the program's segment, as DOS and BIOS calls want it in a register.
-static inline uint16_t near(const volatile void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // Video BIOS, int 10h, beyond what the program itself uses.
 const uint16_t VIDEO_LOAD_8X8_FONT = 0x1112;        // AX: ROM 8x8 font, 43 rows on EGA, 50 on VGA
@@ -193,7 +146,6 @@ static inline screen set_start_state(const start_state& s, const machine& m) {
 // and the video memory from A000h to CFFFh outside the visible text window, which is compared
 // cell by cell instead. The video memory is
 // kept as a hash of each 1 KB block, what the CPU reads there: in a planar mode, one plane.
-const uint16_t VECTOR_BYTES = 4;                // an interrupt vector: offset, then segment
 const uint16_t IVT_BYTES = 256 * VECTOR_BYTES;  // at 0000:0000h
 const uint16_t BDA_BYTES = 256;
 const uint16_t VIDEO_FIRST_SEGMENT = 0xA000;

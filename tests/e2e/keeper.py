@@ -70,10 +70,18 @@ def resident_paragraphs(link_map):
     return map_symbol(link_map, "__resident_paragraphs")
 
 
+CHECKER_NAME = "KEEPCHK.COM"
+
+
+def checker_arguments(link_map, hold):
+    """KEEPCHK.COM's arguments: hold, and where the keeper's own stack is."""
+    return "%d %d %d" % (int(hold), map_symbol(link_map, "keeper_stack_top"),
+                         map_symbol(link_map, "KEEPER_STACK_SIZE"))
+
+
 def checker_command(link_map, hold):
-    """KEEPCHK.COM's command line: hold, and where the keeper's own stack is."""
-    return "KEEPCHK.COM %d %d %d" % (int(hold), map_symbol(link_map, "keeper_stack_top"),
-                                     map_symbol(link_map, "KEEPER_STACK_SIZE"))
+    """KEEPCHK.COM's command line."""
+    return "%s %s" % (CHECKER_NAME, checker_arguments(link_map, hold))
 
 
 # The most the hook may add to an int 10h call's depth on the caller's stack: its decision,

@@ -1,7 +1,8 @@
 # bootdisk.bin, the boot-disk loader that stands in for DOS on QEMU and Bochs: objects from the
 # DOS toolchain, linked by GNU ld into one flat image of segment 0 (loader.ld) beside the other
 # test programs in the DOS build's directory.
-add_library(bootdisk_objects OBJECT tests/e2e/bootdisk/loader_start.S tests/e2e/bootdisk/loader.cpp)
+add_library(bootdisk_objects OBJECT tests/e2e/bootdisk/loader_start.S tests/e2e/bootdisk/loader.cpp
+  tests/e2e/bootdisk/dos.cpp)
 target_include_directories(bootdisk_objects PRIVATE ${CMAKE_SOURCE_DIR})
 add_dependencies(bootdisk_objects start_state_header)
 

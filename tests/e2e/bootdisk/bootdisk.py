@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Runs BRIGHTBG.COM on real BIOS code: builds a boot floppy of the project's loader (a small DOS
-stand-in, tests/e2e/bootdisk/loader.cpp) with one case's start state, boots it in QEMU or Bochs,
-and returns the loader's report, in HARNESS.COM's format, and a screenshot where asked. The
-suite's drivers emulators/qemu.py and emulators/bochs.py run their cases through it.
+"""Runs BRIGHTBG.COM, and the keeper under KEEPCHK.COM, on real BIOS code: builds a boot floppy of
+the project's loader (tests/e2e/bootdisk/loader.cpp, with the little DOS of dos.cpp) with one
+case's start state and files, boots it in QEMU or Bochs, and returns the report, in HARNESS.COM's
+format (or KEEPCHK.COM's, with the loader's stdout and end lines), and a screenshot where asked.
+The suite's drivers emulators/qemu.py and emulators/bochs.py run their cases through it.
 
 Command line: bootdisk.py qemu|bochs [options] prints the report of one run."""
 
 import argparse
 import os
+import re
 import shutil
 import socket
 import struct
@@ -19,6 +21,7 @@ from dataclasses import dataclass
 
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import keeper  # noqa: E402, after the sys.path set-up above
 import paths  # noqa: E402, after the sys.path set-up above
 import start_state  # noqa: E402, after the sys.path set-up above
 from pictures import read_ppm  # noqa: E402, after the sys.path set-up above
@@ -31,7 +34,19 @@ LOADER = os.path.join(paths.DOS_BUILD, "bootdisk.bin")
 
 FLOPPY_SIZE = 1474560  # a 1.44 MB disk
 SECTOR = 512
-LOADED_SECTORS = 18  # the boot sector reads the rest of the first track behind itself
+BRIGHTBG_NAME = "BRIGHTBG.COM"  # the file a harness case runs
+
+
+def loader_constant(name, source="loader.cpp"):
+    """A constant of the loader's C++ ("const TYPE NAME = VALUE;"), so that it is written once."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), source)) as f:
+        m = re.search(r"const \w+ %s = (0x[0-9A-Fa-f]+|\d+);" % name, f.read())
+    return int(m.group(1), 0)
+
+
+FILES_MAX = loader_constant("DISK_FILES_MAX")
+FILE_NAME_BYTES = loader_constant("FILE_NAME_BYTES", "dos.hpp")
+FILES_BYTES_MAX = (loader_constant("FILE_SEGMENT_END") - loader_constant("FILE_SEGMENT")) * 16
 BEGIN_KEY = "machine "  # the loader's first report line starts so
 END_LINE = "end\n"  # ... and this is its last
 TAIL_SIZE = 128  # PSP:0080h-00FFh: length, text, CR
@@ -46,8 +61,22 @@ class BootdiskError(Exception):
 
 
 def start_of(case):
-    """The loader's start state for a row of the suite's table (cases.Harness), by field name."""
+    """The loader's start state for a row of the suite's table (cases.Harness, cases.Keeper), by
+    field name."""
     return case.start()
+
+
+def disk_of(job):
+    """What goes on the disk for a job besides its start state (build_image's keywords): for a
+    keeper row, KEEPCHK.COM with its arguments, reporting for itself, and the keeper build under
+    the name it runs it by; for a harness row the program alone."""
+    case = job.case
+    if case.kind != "keeper":
+        return {"program": job.program}
+    return {"files": [(keeper.CHECKER_NAME, keeper.CHECKER), (keeper.KEEPER_NAME, job.program)],
+            "tail": b" " + keeper.checker_arguments(paths.KEEPER_MAPS[case.program],
+                                                    job.picture).encode("ascii"),
+            "program_reports": True}
 
 
 def cannot_run(name, kinds, machines, case):
@@ -95,28 +124,41 @@ def failed(error):
     return Outcome("time-out", str(error))
 
 
-def build_image(path, start, program=PROGRAM, hold=False, loader=LOADER, tail=None):
-    """Writes the 1.44 MB boot floppy: the loader with the case's start state (by field name) in
-    its last sector, the program behind it. With hold the loader keeps the screen after its
-    report instead of ending the emulator. The command tail is the harness's with the start's
-    arguments, or `tail`."""
+def build_image(path, start, program=PROGRAM, hold=False, loader=LOADER, tail=None,
+                files=None, program_reports=False):
+    """Writes the 1.44 MB boot floppy: the loader with the case's start state (by field name), the
+    command tail and the list of files in its last sector, the files behind it. The files are
+    [(name, path)], the program it runs first; by default the program alone, as BRIGHTBG.COM.
+    With program_reports that program writes the report to its file (KEEPCHK.COM), else the
+    loader reports on it. With hold the loader keeps the screen after the report instead of
+    ending the emulator. The command tail is the harness's with the start's arguments, or
+    `tail`."""
     with open(loader, "rb") as f:
         image = bytearray(f.read())
-    with open(program, "rb") as f:
-        com = f.read()
     if len(image) % SECTOR or len(image) < 2 * SECTOR:
         raise ValueError("%s is no loader image" % loader)
+    if files is None:
+        files = [(BRIGHTBG_NAME, program)]
+    if len(files) > FILES_MAX:
+        raise ValueError("%d files: the loader takes %d" % (len(files), FILES_MAX))
+    contents = []
+    for _, file_path in files:
+        with open(file_path, "rb") as f:
+            contents.append(f.read())
+    if sum(len(c) for c in contents) > FILES_BYTES_MAX:
+        raise ValueError("the files outgrow the loader's file segment")
     if tail is None:
         tail = ARGUMENTS_TAIL if start.get("arguments") else b""
     if len(tail) > TAIL_SIZE - 2:
         raise ValueError("command tail too long")
-    # struct case_params in loader.cpp.
-    params = (start_state.pack(dict(start, hold=hold)) + struct.pack("<H", len(com))
-              + (bytes([len(tail)]) + tail + b"\r").ljust(TAIL_SIZE, b"\0"))
+    # struct case_params in loader.cpp, with struct disk_file of tests/e2e/bootdisk/dos.hpp.
+    listed = b"".join(struct.pack("<%dsH" % FILE_NAME_BYTES, name.upper().encode("ascii"),
+                                  len(data)) for (name, _), data in zip(files, contents))
+    params = (start_state.pack(dict(start, hold=hold))
+              + (bytes([len(tail)]) + tail + b"\r").ljust(TAIL_SIZE, b"\0")
+              + struct.pack("<BB", int(program_reports), len(files)) + listed)
     image[-SECTOR:] = params.ljust(SECTOR, b"\0")
-    image += com
-    if len(image) > LOADED_SECTORS * SECTOR:
-        raise ValueError("loader and program (%d bytes) outgrow the first track" % len(image))
+    image += b"".join(contents)
     with open(path, "wb") as f:
         f.write(bytes(image).ljust(FLOPPY_SIZE, b"\0"))
 
@@ -210,15 +252,15 @@ def monitor_command(path, command):
     return said.decode("latin-1")
 
 
-def run_qemu(start, program=PROGRAM, vga="std", cpu="486", picture=False, folder=None, tail=None):
-    """Boots the case in QEMU. With picture, one 720x400 screenshot of the final screen (the
-    monitor's screendump) is in the result's pictures. Raises BootdiskError without a complete
-    report within the time limit."""
+def run_qemu(start, vga="std", cpu="486", picture=False, folder=None, **disk):
+    """Boots the case in QEMU from a disk of build_image's keywords `disk`. With picture, one
+    720x400 screenshot of the final screen (the monitor's screendump) is in the result's
+    pictures. Raises BootdiskError without a complete report within the time limit."""
     own = folder is None
     folder = folder or tempfile.mkdtemp(prefix="brightbg-qemu-")
     try:
         image = os.path.join(folder, "boot.img")
-        build_image(image, start, program, hold=picture, tail=tail)
+        build_image(image, start, hold=picture, **disk)
         debugcon = os.path.join(folder, "report.txt")
         monitor = os.path.join(folder, "monitor.sock")
         log_path = os.path.join(folder, "qemu.log")
@@ -365,9 +407,9 @@ def one_colour(ppm):
     return pixels == pixels[:3] * (len(pixels) // 3)
 
 
-def run_bochs(start, program=PROGRAM, picture_times=(), folder=None, displays=DISPLAYS,
-              tail=None):
-    """Boots the case in Bochs. picture_times: seconds after the screen is shown at which to
+def run_bochs(start, picture_times=(), folder=None, displays=DISPLAYS, **disk):
+    """Boots the case in Bochs from a disk of build_image's keywords `disk`. picture_times:
+    seconds after the screen is shown at which to
     take screenshots of the emulated screen (720x400 PPM, cut out of the window); where they
     cannot be taken, the result's picture_error says why. Raises BootdiskError without a
     complete report within the time limit."""
@@ -376,7 +418,7 @@ def run_bochs(start, program=PROGRAM, picture_times=(), folder=None, displays=DI
     server = None
     try:
         image = os.path.join(folder, "boot.img")
-        build_image(image, start, program, hold=bool(picture_times), tail=tail)
+        build_image(image, start, hold=bool(picture_times), **disk)
         rc = os.path.join(folder, "bochsrc")
         log_path = os.path.join(folder, "bochs.log")
         with open(rc, "w") as f:
@@ -434,10 +476,11 @@ def main():
     tail = None if args.tail is None else args.tail.encode()
     try:
         if args.emulator == "qemu":
-            run = run_qemu(start, args.program, args.vga, args.cpu, picture=args.picture, tail=tail)
+            run = run_qemu(start, args.vga, args.cpu, picture=args.picture,
+                           program=args.program, tail=tail)
         else:
-            run = run_bochs(start, args.program, picture_times=(0,) if args.picture else (),
-                            tail=tail)
+            run = run_bochs(start, picture_times=(0,) if args.picture else (),
+                            program=args.program, tail=tail)
     except BootdiskError as e:
         print(e, file=sys.stderr)
         return 1

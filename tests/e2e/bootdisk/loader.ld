@@ -1,5 +1,6 @@
 /* The boot-disk loader as a flat image in segment 0: the boot sector at 7C00h, the loader
-   behind it, then the case sector; the test appends the program to the image. */
+   behind it, then the case sector; the test appends the case's files to the image, which the
+   loader reads in itself. */
 OUTPUT_FORMAT("elf32-i386")
 ENTRY(_boot)
 SECTIONS
@@ -11,11 +12,9 @@ SECTIONS
   .rodata : { *(.rodata .rodata.*) }
   .data : { *(.data .data.*) }
   .params ALIGN(512) : { KEEP(*(.params)) }
-  program_image = .;
-  /* The boot sector reads the 17 sectors behind it, up to here; the test checks the program
-     fits too. */
+  files_start = .;
+  /* The boot sector reads the 17 sectors behind it, up to here. */
   ASSERT(. <= 0xA000, "the loader and its case sector outgrow the first track")
-  /* Apart from the image, which the program still has to be copied from. */
   .bss 0xA000 (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
   ASSERT(__bss_end <= 0xF000, "the loader's data outgrow segment 0")
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.gnu*) }

@@ -1,5 +1,6 @@
-/* Boot-disk loader: the boot sector, the little DOS the program gets (int 20h and int 21h), the
-   int 10h recording hook and the .COM launch. Everything lives in segment 0 (see loader.ld). */
+/* Boot-disk loader: the boot sector, the int 10h recording hook, and the little DOS's entry
+   (int 20h and int 21h, for dos.cpp) and process switch. Everything lives in segment 0 (see
+   loader.ld). */
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i386
@@ -13,23 +14,9 @@ DISK_RESET = 0x00               /* int 13h AH: reset the drive DL */
 DISK_READ = 0x02                /* int 13h AH: read AL sectors from CH, CL, DH to ES:BX */
 READ_TRIES = 3                  /* a floppy read may fail while the motor spins up */
 
-CAPTURE_MAX = 512               /* bytes kept of each of handles 1 and 2; later ones counted */
-COUNT_SIZE = 2                  /* each capture: a word count, then the bytes */
-PARAMS_SIZE = 512               /* the case sector */
 VIDEO_TELETYPE = 0x0E           /* int 10h AH: write AL at the cursor and move it on */
-
-/* The DOS functions it serves (DOS_WRITE, DOS_PRINT_STRING, DOS_EXIT, DOS_IOCTL_GET_INFO) and
-   STDOUT_HANDLE are the program's, from platform/pc.h. */
-ERROR_INVALID_FUNCTION = 1      /* DOS error codes in AX with carry set */
-ERROR_INVALID_HANDLE = 6
-STDERR_HANDLE = 2
-/* IOCTL device information in DX: the console (bit 7 a device, bits 0/1 standard input and
-   output, bit 4 special, bit 6 no end of file yet), or a file on drive A: that was written to. */
-INFO_CONSOLE = 0x80D3
-INFO_FILE = 0x0000
-STRING_END = '$'
-
 COM_ENTRY = 0x100               /* a .COM starts at offset 100h of its segment */
+PARAMS_SIZE = 512               /* the case sector */
 
 /* The BIOS enters here at 0000:7C00h (some at 07C0:0000h, which the far jump corrects) with
    the boot drive in DL, and the rest of the loader is read in behind this sector. */
@@ -50,13 +37,15 @@ _boot:
         mov     $FIRST_LOADER_SECTOR, %cx
         xor     %dh, %dh
         int     $0x13
-        jnc     _start
+        jnc     1f
         mov     $DISK_RESET, %ah
         int     $0x13
         dec     %si
         jnz     2b
 3:      hlt                             /* the runner's time limit reports it */
         jmp     3b
+1:      mov     %dl, boot_drive         /* read in with the rest of the loader */
+        jmp     _start
 
         .text
 _start:
@@ -68,133 +57,86 @@ int10_hook:
         record_call
         ljmp    *%cs:bios_int10
 
-/* int 21h: the functions the program uses; any other one fails as DOS fails an unknown one. */
+/* int 21h, as DOS takes it: on a stack of its own, here the one of the process that started
+   the running program, with the caller's registers in a frame that dos_service() (dos.cpp)
+   reads and changes; carry comes back as dos_service() sets it. Nothing calls int 21h from an
+   interrupt, so one call is under way at a time but for the EXEC calls that wait for their
+   children. */
         .globl  int21_handler
 int21_handler:
+        mov     %ss, %cs:caller_ss
+        mov     %esp, %cs:caller_esp
+        lss     %cs:dos_stack, %esp
+        pushw   %cs:caller_ss
+        pushl   %cs:caller_esp
+        push    %ds
+        push    %es
+        pushal
         sti
         cld
-        cmp     $DOS_WRITE, %ah
-        je      write
-        cmp     $DOS_PRINT_STRING, %ah
-        je      print
-        cmp     $DOS_EXIT, %ah
-        je      terminate
-        cmp     $DOS_IOCTL_GET_INFO, %ax
-        je      ioctl
-        mov     $ERROR_INVALID_FUNCTION, %ax
-fail:   stc
-        lret    $2                      /* drops the caller's flags: carry goes back as set here */
-succeed:
+        push    %cs
+        pop     %ds
+        push    %cs
+        pop     %es
+        movzwl  %sp, %eax               /* the frame */
+        calll   dos_service
+        cli
+        popal
+        pop     %es
+        pop     %ds
+        popl    %cs:caller_esp
+        popw    %cs:caller_ss
+        lss     %cs:caller_esp, %esp
+        sti
+        cmpb    $0, %cs:dos_carry
+        jne     1f
         clc
+        lret    $2                      /* drops the caller's flags: carry goes back as set here */
+1:      stc
         lret    $2
 
-write:  cmp     $STDOUT_HANDLE, %bx
-        je      1f
-        cmp     $STDERR_HANDLE, %bx
-        jne     bad_handle
-1:      push    %cx
-        push    %si
-        mov     %dx, %si
-        jcxz    3f
-2:      lodsb
-        call    emit
-        loop    2b
-3:      pop     %si
-        pop     %cx
-        mov     %cx, %ax                /* every byte written */
-        jmp     succeed
-bad_handle:
-        mov     $ERROR_INVALID_HANDLE, %ax
-        jmp     fail
+/* int 20h ends the program as int 21h AH=4Ch with status 0 does. */
+        .globl  int20_handler
+int20_handler:
+        mov     $(DOS_EXIT << 8), %ax
+        jmp     int21_handler
 
-print:  push    %bx
-        push    %si
-        mov     $STDOUT_HANDLE, %bx
-        mov     %dx, %si
-1:      lodsb
-        cmp     $STRING_END, %al
-        je      2f
-        call    emit
-        jmp     1b
-2:      pop     %si
-        pop     %bx
-        jmp     succeed                 /* AL = '$', as DOS leaves it */
+/* The multiplex interrupt with no program on it, as DOS leaves it: AL = 0, every number free. */
+        .globl  multiplex_iret
+multiplex_iret:
+        iret
 
-ioctl:  cmp     $STDERR_HANDLE, %bx
-        ja      bad_handle
-        mov     $INFO_CONSOLE, %dx
-        cmp     $STDOUT_HANDLE, %bx
-        jne     succeed
-        cmpb    $0, %cs:stdout_device
-        jne     succeed
-        mov     $INFO_FILE, %dx
-        jmp     succeed
-
-/* Keeps the byte AL written to handle BX (1 or 2) and shows it where the handle is the console:
-   through the BIOS teletype, as DOS's console driver does, but past the hook, as DOSBox's own
-   console output is, so that only the program's calls are recorded. Keeps every register. */
-emit:   pushal
-        mov     $stdout_count, %di
-        cmp     $STDOUT_HANDLE, %bx
-        je      1f
-        mov     $stderr_count, %di
-1:      mov     %cs:(%di), %si          /* bytes so far; the buffer follows the count */
-        cmp     $CAPTURE_MAX, %si
-        jae     2f
-        add     %di, %si
-        mov     %al, %cs:COUNT_SIZE(%si)
-2:      incw    %cs:(%di)
-        cmp     $STDERR_HANDLE, %bx
-        je      3f
-        cmpb    $0, %cs:stdout_device
-        je      4f
-3:      mov     $VIDEO_TELETYPE, %ah
+/* void bios_teletype(uint8_t c): writes c at the cursor through the BIOS teletype, as DOS's
+   console driver does, but past the int 10h recorder, as DOSBox's own console output is, so
+   that only the program's calls are recorded. Keeps every register. */
+        .globl  bios_teletype
+bios_teletype:
+        pushal
+        mov     $VIDEO_TELETYPE, %ah
         xor     %bx, %bx                /* page 0 */
         pushf
         lcall   *%cs:bios_int10
-4:      popal
-        ret
-
-/* int 20h, and int 21h AH=4Ch with the status in AL: back to run_program's caller, with the
-   termination type (0, normal) in AH and the status in AL, as int 21h AH=4Dh would give them. */
-        .globl  int20_handler
-int20_handler:
-        xor     %al, %al
-terminate:
-        movb    $0, %cs:hook_logging
-        xor     %ah, %ah
-        movzwl  %ax, %eax
-        xor     %cx, %cx
-        cli
-        mov     %cx, %ss
-        mov     %cs:saved_esp, %esp
-        sti
-        mov     %cx, %ds
-        mov     %cx, %es
-        cld
-        popl    %ebp
-        popl    %edi
-        popl    %esi
-        popl    %ebx
+        popal
         retl
 
-/* uint16_t run_program(uint16_t segment): runs the .COM at segment:0100h with the program
-   segment prefix at segment:0000h, recording its int 10h calls, and returns its status. DOS
-   enters a .COM with CS = DS = ES = SS = its segment, SP = FFFEh and a zero word there, so that
-   a near return reaches the int 20h at offset 0. */
-        .globl  run_program
-run_program:
+/* void run_child(uint16_t psp, uint16_t sp): enters the .COM whose PSP is at segment psp, as DOS
+   does: CS = DS = ES = SS = psp, at offset 100h, with SP at sp and a zero word pushed there, so
+   that a near return reaches the int 20h at offset 0. Its int 21h calls run on this stack, below
+   this frame; child_ended comes back here when it ends. */
+        .globl  run_child
+run_child:
         pushl   %ebx
         pushl   %esi
         pushl   %edi
         pushl   %ebp
-        mov     %esp, saved_esp
-        movw    $0, hook_count
-        movb    $1, hook_logging
+        pushl   dos_stack               /* the offset; the segment stays 0 */
+        pushl   child_frame
+        mov     %esp, child_frame
+        mov     %esp, dos_stack
         cli
         mov     %ax, %ss
-        xor     %esp, %esp
-        pushw   $0                      /* SP wraps to FFFEh, onto the zero word */
+        movzwl  %dx, %esp
+        pushw   $0
         sti
         mov     %ax, %ds
         mov     %ax, %es
@@ -209,18 +151,49 @@ run_program:
         xor     %ebp, %ebp
         lret
 
+/* [[noreturn]] void child_ended(): the running program has ended; back to the run_child() that
+   started it, leaving whatever the program's last calls had on the stack below. */
+        .globl  child_ended
+child_ended:
+        cli
+        xor     %ax, %ax
+        mov     %ax, %ss
+        mov     %cs:child_frame, %esp
+        sti
+        mov     %ax, %ds
+        mov     %ax, %es
+        cld
+        popl    child_frame
+        popl    dos_stack
+        popl    %ebp
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        retl
+
         .data
-        .globl  stdout_device
-stdout_device:
-        .byte   0                       /* set from the case: handle 1 is the console */
+        .balign 4
+dos_stack:                              /* where int 21h calls run: ESP, then SS */
+        .long   0
+        .word   0
+boot_drive:
+        .globl  boot_drive
+        .byte   0                       /* DL from the BIOS */
 
         .bss
-        .globl  hook_count, hook_log, bios_int10, stdout_count, stderr_count
+        .globl  hook_logging, hook_count, hook_log, bios_int10, dos_carry
 bios_int10:
         .skip   4                       /* the BIOS's int 10h, offset then segment */
         .balign 4
-saved_esp:
+caller_esp:                             /* the int 21h caller's stack: ESP, then SS */
         .skip   4
+caller_ss:
+        .skip   2
+        .balign 4
+child_frame:                            /* run_child()'s frame of the running program */
+        .skip   4
+dos_carry:
+        .skip   1
 hook_logging:
         .skip   1
         .balign 2
@@ -228,13 +201,9 @@ hook_count:
         .skip   2
 hook_log:
         .skip   HOOK_LOG_MAX * HOOK_ENTRY_BYTES
-stdout_count:
-        .skip   COUNT_SIZE + CAPTURE_MAX
-stderr_count:
-        .skip   COUNT_SIZE + CAPTURE_MAX
 
 /* The case: written into this sector by the test when it builds the disk image, and followed
-   on the disk by the program. The layout is struct case_params in loader.cpp. */
+   on the disk by its files. The layout is struct case_params in loader.cpp. */
         .section .params, "a"
         .globl  params
 params:

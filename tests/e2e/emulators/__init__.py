@@ -2,8 +2,9 @@
 
 A driver module provides:
   NAME          the name rows use in their `on` list (cases.py)
-  KINDS         the kinds of row it can run: "harness" (HARNESS.COM and its report) and/or
-                "direct" (BRIGHTBG.COM straight from DOS, with its exit status)
+  KINDS         the kinds of row it can run: "harness" (HARNESS.COM and its report),
+                "direct" (BRIGHTBG.COM straight from DOS, with its exit status) and/or
+                "keeper" (BRIGHTKP.COM under KEEPCHK.COM and its report)
   MACHINES      {machine: simulated adapter}: the machines it can be asked for, and the
                 e2e_model ADAPTER that stands for each
   SIGNATURES    {machine: predicate over a report's parsed "machine" line}: the proof that
@@ -98,15 +99,6 @@ def label(driver, variant):
 EGA_ATTRIBUTE_CONTROLLER = Limit(
     "the EGA attribute controller is write-only: its mode register is not compared",
     lambda c: c.kind == "harness" and c.machine in ("ega", "ega200"))
-
-# What the boot disk's loader (QEMU, Bochs) cannot stand in for.
-BOOT_DISK_HAS_NO_DOS = ("the resident keeper, BRIGHTKP.COM: the boot disk's loader stands in for "
-                        "DOS only as far as BRIGHTBG needs (int 21h AH=09h, 40h, 4Ch and "
-                        "AX=4400h, one program at a fixed segment), with none of what KEEPCHK.COM "
-                        "and the keeper call: EXEC and the child's status, keep-resident, memory "
-                        "blocks and their MCB chain with the list of lists, vector services, "
-                        "files; so the keeper's cases, its small blocks included, run on DOSBox "
-                        "and DOSBox-X")
 
 
 # A fact of the VGA BIOSes that QEMU and Bochs run: they keep no copy of the mode control

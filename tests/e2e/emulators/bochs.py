@@ -6,14 +6,14 @@ import os
 import sys
 
 import pc
-from emulators import BOOT_DISK_HAS_NO_DOS, Job, no_mode_control_copy
+from emulators import Job, no_mode_control_copy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "bootdisk"))
 import bootdisk  # noqa: E402, after the sys.path set-up above
 
 NAME = "bochs"
-KINDS = {"harness"}
+KINDS = {"harness", "keeper"}
 SLOTS = 1  # runs per core: Bochs runs its clock as fast as it can (sync=none)
 
 # As on QEMU, the rows' vgaonly is a VGA as the program sees it; the LGPL VGA BIOS has VESA
@@ -32,7 +32,7 @@ SIGNATURES = {"vgaonly": pc.is_vga}
 LIMITS = [
     no_mode_control_copy("the LGPL VGA BIOS leaves"),
 ]
-NOT_EMULATED = [BOOT_DISK_HAS_NO_DOS]
+NOT_EMULATED = []
 
 
 def can_run(case):
@@ -46,9 +46,9 @@ def missing():
 
 def run(job: Job):
     try:
-        result = bootdisk.run_bochs(bootdisk.start_of(job.case), job.program,
+        result = bootdisk.run_bochs(bootdisk.start_of(job.case),
                                     picture_times=(0,) if job.picture else (),
-                                    folder=job.folder)
+                                    folder=job.folder, **bootdisk.disk_of(job))
     except bootdisk.BootdiskError as error:
         return bootdisk.failed(error)
     return bootdisk.outcome_of(job, result)

@@ -6,14 +6,14 @@ import os
 import sys
 
 import pc
-from emulators import BOOT_DISK_HAS_NO_DOS, Job, Limit, no_mode_control_copy
+from emulators import Job, Limit, no_mode_control_copy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "bootdisk"))
 import bootdisk  # noqa: E402, after the sys.path set-up above
 
 NAME = "qemu"
-KINDS = {"harness"}
+KINDS = {"harness", "keeper"}
 SLOTS = 1  # runs per core: the emulated CPU keeps a host core busy
 # Every row runs on each VGA card and processor: "std-486" and so on.
 VARIANTS = ["%s-%s" % (vga, cpu) for vga in bootdisk.QEMU_VGA for cpu in bootdisk.QEMU_CPU]
@@ -30,7 +30,7 @@ LIMITS = [
           waives=frozenset({"pixels"}), on_screen=True),
     no_mode_control_copy("SeaVGABIOS and the Cirrus VGA BIOS leave"),
 ]
-NOT_EMULATED = [BOOT_DISK_HAS_NO_DOS]
+NOT_EMULATED = []
 
 
 def can_run(case):
@@ -44,8 +44,8 @@ def missing():
 def run(job: Job):
     vga, cpu = job.variant.split("-")
     try:
-        result = bootdisk.run_qemu(bootdisk.start_of(job.case), job.program, vga, cpu,
-                                   picture=job.picture, folder=job.folder)
+        result = bootdisk.run_qemu(bootdisk.start_of(job.case), vga, cpu, picture=job.picture,
+                                   folder=job.folder, **bootdisk.disk_of(job))
     except bootdisk.BootdiskError as error:
         return bootdisk.failed(error)
     return bootdisk.outcome_of(job, result)

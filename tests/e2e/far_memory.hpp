@@ -1,0 +1,57 @@
+// Far memory, I/O ports and the BIOS data area, for the DOS test programs and the boot disk's
+// little DOS alike.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/pc.h"
+
+// Real-mode far memory through FS, which neither the compiler nor the string instructions use.
+static inline uint16_t peek_far(uint16_t segment, uint16_t offset) {
+  uint16_t value;
+  asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%k2), %0"
+               : "=r"(value)
+               : "r"(segment), "r"(static_cast<uint32_t>(offset))
+               : "memory");
+  return value;
+}
+
+static inline void poke_far(uint16_t segment, uint16_t offset, uint16_t value) {
+  asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%k1)"
+               :
+               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "r"(value)
+               : "memory");
+}
+
+static inline uint8_t peek_far_byte(uint16_t segment, uint16_t offset) {
+  uint8_t value;
+  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
+               : "=q"(value)
+               : "r"(segment), "r"(static_cast<uint32_t>(offset))
+               : "memory");
+  return value;
+}
+
+static inline void poke_far_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+  asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%k1)"
+               :
+               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
+               : "memory");
+}
+
+static inline uint8_t port_read(uint16_t port) {
+  uint8_t value;
+  asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
+  return value;
+}
+
+static inline void port_write(uint16_t port, uint8_t value) {
+  asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
+}
+
+static inline uint8_t bda(uint16_t offset) { return peek_far(BDA_SEGMENT, offset); }
+
+// A near address in the program's segment, as DOS and BIOS calls want it in a register.
+static inline uint16_t near(const volatile void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+const uint16_t VECTOR_BYTES = 4;  // an interrupt vector at 0000:0000h: offset, then segment
