@@ -32,8 +32,6 @@ from report import ARGUMENTS_TAIL, parse_report  # noqa: E402, after the sys.pat
 PROGRAM = paths.PROGRAM
 LOADER = os.path.join(paths.DOS_BUILD, "bootdisk.bin")
 
-FLOPPY_SIZE = 1474560  # a 1.44 MB disk
-SECTOR = 512
 BRIGHTBG_NAME = "BRIGHTBG.COM"  # the file a harness case runs
 
 
@@ -44,6 +42,15 @@ def loader_constant(name, source="loader.cpp"):
     return int(m.group(1), 0)
 
 
+def disk_constant(name):
+    """A number of the disk's geometry in disk.h."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "disk.h")) as f:
+        return int(re.search(r"DISK_CONST\(\w+, %s, (\w+)\)" % name, f.read()).group(1), 0)
+
+
+SECTOR = disk_constant("SECTOR_BYTES")
+FLOPPY_SIZE = (SECTOR * disk_constant("SECTORS_PER_TRACK") * disk_constant("HEADS")
+               * disk_constant("CYLINDERS"))
 FILES_MAX = loader_constant("DISK_FILES_MAX")
 FILE_NAME_BYTES = loader_constant("FILE_NAME_BYTES", "dos.hpp")
 FILES_BYTES_MAX = (loader_constant("FILE_SEGMENT_END") - loader_constant("FILE_SEGMENT")) * 16

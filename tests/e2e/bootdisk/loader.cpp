@@ -8,6 +8,7 @@
 // are near memory too; they are still reached through peek_far and poke_far, as in the harness.
 #include <stdint.h>
 
+#include "tests/e2e/bootdisk/disk.h"
 #include "tests/e2e/bootdisk/dos.hpp"
 #include "tests/e2e/dos_test.hpp"
 
@@ -44,10 +45,6 @@ const uint8_t VIDEO_INT = 0x10;
 // lowest extended BIOS data area of the BIOSes here; DOS's memory ends at FILE_SEGMENT.
 const uint16_t FILE_SEGMENT = 0x9000;
 const uint16_t FILE_SEGMENT_END = 0x9FC0;
-const uint16_t LOADER_ORIGIN = 0x7C00;  // the boot sector, the image's first byte (loader.ld)
-const uint16_t SECTOR_BYTES = 512;
-const uint8_t SECTORS_PER_TRACK = 18;  // a 1.44 MB disk
-const uint8_t HEADS = 2;
 const uint8_t DISK_READ = 0x02;   // int 13h AH: read AL sectors from CH, CL, DH to ES:BX
 const uint8_t DISK_RESET = 0x00;  // int 13h AH: reset the drive DL
 const uint8_t READ_TRIES = 3;
@@ -73,7 +70,7 @@ static bool read_files() {
   uint32_t bytes = 0;
   for (uint8_t i = 0; i < params.file_count; ++i) bytes += params.files[i].size;
   if (bytes > static_cast<uint32_t>(FILE_SEGMENT_END - FILE_SEGMENT) * 16) return false;
-  const uint16_t first = (near(files_start) - LOADER_ORIGIN) / SECTOR_BYTES;
+  const uint16_t first = (near(files_start) - BOOT_ORIGIN) / SECTOR_BYTES;
   const uint16_t sectors = (bytes + SECTOR_BYTES - 1) / SECTOR_BYTES;
   for (uint16_t i = 0; i < sectors; ++i)
     if (!read_sector(first + i, FILE_SEGMENT + i * (SECTOR_BYTES / 16))) return false;

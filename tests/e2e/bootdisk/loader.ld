@@ -13,9 +13,10 @@ SECTIONS
   .data : { *(.data .data.*) }
   .params ALIGN(512) : { KEEP(*(.params)) }
   files_start = .;
-  /* The boot sector reads the 17 sectors behind it, up to here. */
-  ASSERT(. <= 0xA000, "the loader and its case sector outgrow the first track")
-  .bss 0xA000 (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
+  /* The boot sector reads the rest of cylinder 0 behind it (disk.h: 2 heads of 18 sectors of
+     512 bytes from 7C00h), up to here. */
+  ASSERT(. <= 0xC400, "the loader and its case sector outgrow cylinder 0")
+  .bss 0xC400 (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
   ASSERT(__bss_end <= 0xF000, "the loader's data outgrow segment 0")
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.gnu*) }
 }

@@ -5,10 +5,11 @@
         .code16
         .arch   i386
 #include "platform/pc.h"
+#include "tests/e2e/bootdisk/disk.h"
 #include "tests/e2e/dos_test.inc"
 
-BOOT_STACK = 0x7C00             /* the stack grows down from the boot sector */
-LOADER_SECTORS = 17             /* sectors 2-18 of cylinder 0, head 0: the rest of the image */
+BOOT_STACK = BOOT_ORIGIN        /* the stack grows down from the boot sector */
+LOADER_SECTORS = 17             /* sectors 2-18 of cylinder 0, head 0: the rest of the first track */
 FIRST_LOADER_SECTOR = 2         /* CL of int 13h AH=02h: cylinder 0, sector 2 */
 DISK_RESET = 0x00               /* int 13h AH: reset the drive DL */
 DISK_READ = 0x02                /* int 13h AH: read AL sectors from CH, CL, DH to ES:BX */
@@ -31,21 +32,34 @@ _boot:
         mov     $BOOT_STACK, %sp
         sti
         ljmp    $0, $1f
-1:      mov     $READ_TRIES, %si
-2:      mov     $(DISK_READ << 8 | LOADER_SECTORS), %ax
+1:      mov     $LOADER_SECTORS, %al
         mov     $boot_end, %bx
         mov     $FIRST_LOADER_SECTOR, %cx
         xor     %dh, %dh
+        call    read_track
+        mov     $SECTORS_PER_TRACK, %al /* then all of cylinder 0, head 1 */
+        mov     $(BOOT_ORIGIN + SECTORS_PER_TRACK * SECTOR_BYTES), %bx
+        mov     $1, %cx                 /* cylinder 0, sector 1 */
+        mov     $1, %dh                 /* head 1 */
+        call    read_track
+        mov     %dl, boot_drive         /* read in with the rest of the loader */
+        jmp     _start
+
+/* Reads AL sectors from CH, CL, DH of drive DL to ES:BX, or stops. */
+read_track:
+        mov     $READ_TRIES, %si
+        movzbw  %al, %di
+2:      mov     %di, %ax
+        mov     $DISK_READ, %ah
         int     $0x13
-        jnc     1f
+        jnc     3f
         mov     $DISK_RESET, %ah
         int     $0x13
         dec     %si
         jnz     2b
-3:      hlt                             /* the runner's time limit reports it */
-        jmp     3b
-1:      mov     %dl, boot_drive         /* read in with the rest of the loader */
-        jmp     _start
+4:      hlt                             /* the runner's time limit reports it */
+        jmp     4b
+3:      ret
 
         .text
 _start:
