@@ -76,6 +76,7 @@ PC_CONST(uint16_t, DOS_IOCTL_GET_INFO, 0x4400) /* AX: device information of hand
 PC_CONST(uint8_t, IOCTL_IS_DEVICE, 0x80)       /* ... DX bit 7: a character device, not a file */
 PC_CONST(uint8_t, DOS_SET_VECTOR, 0x25)        /* AH: interrupt vector AL to DS:DX */
 PC_CONST(uint8_t, DOS_KEEP, 0x31)              /* AH: end with status AL, keeping DX paragraphs */
+PC_CONST(uint8_t, DOS_CLOSE, 0x3E)             /* AH: close handle BX */
 PC_CONST(uint8_t, DOS_GET_VECTOR, 0x35)        /* AH: interrupt vector AL in ES:BX */
 PC_CONST(uint8_t, DOS_FREE, 0x49)              /* AH: free the memory block ES */
 PC_CONST(uint8_t, DOS_EXIT, 0x4C)              /* AH: end the process with status AL */
@@ -83,6 +84,8 @@ PC_CONST(uint16_t, STDOUT_HANDLE, 1)           /* standard output */
 
 /* Program segment prefix, at offset 0 of a .COM's segment. */
 PC_CONST(uint16_t, PSP_BLOCK_END, 0x02)    /* first paragraph past the program's block */
+PC_CONST(uint16_t, PSP_HANDLES, 0x18)      /* the handle table: a file table entry a handle */
+PC_CONST(uint8_t, PSP_HANDLE_COUNT, 20)    /* ... handles 0-19, FFh where closed */
 PC_CONST(uint16_t, PSP_ENVIRONMENT, 0x2C)  /* segment of the environment block, 0 when none */
 PC_CONST(uint16_t, PSP_COMMAND_TAIL, 0x80) /* command tail: its length, the text, a CR */
 

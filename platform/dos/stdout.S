@@ -119,13 +119,23 @@ flush:
         pop     %ax
         ret
 
-/* [[noreturn]] void terminate_resident(uint16_t paragraphs): writes any held text and ends the
-   process with status 0, keeping the first `paragraphs` of its block (PSP included) resident. A
-   section of its own, so that a program that never stays resident links none of it. */
+/* [[noreturn]] void terminate_resident(uint16_t paragraphs): writes any held text, closes every
+   handle of the PSP's table, and ends the process with status 0, keeping the first `paragraphs`
+   of its block (PSP included) resident. DOS closes the handles of a program that exits, but not
+   of one that stays: an output file it was given (BRIGHTKP > FILE) would stay open for good,
+   with its file table entry and its size never written, and DOSBox-X has been seen to crash on
+   the dangling entry. Closing a handle that is closed already fails harmlessly. A section of its
+   own, so that a program that never stays resident links none of it. */
         routine terminate_resident
         mov     held, %di
         call    flush                   /* keeps AX */
         xchg    %ax, %dx
+        xor     %bx, %bx
+1:      mov     $DOS_CLOSE, %ah         /* keeps BX and DX */
+        int     $0x21
+        inc     %bx
+        cmp     $PSP_HANDLE_COUNT, %bx
+        jb      1b
         mov     $(DOS_KEEP << 8), %ax
         int     $0x21
 

@@ -101,8 +101,8 @@ class Keeper:
     and then done, and reports each step (checks in keeper.py):
       keeper     bright after every mode set, a program's own blinking until its next one, and
                  50 mode sets that leave the BIOS data area, the vectors and DOS memory alone
-      install    exit status and vectors, the resident block as big as the link map says and
-                 the environment freed; the second install refused
+      install    exit status and vectors, the resident block as big as the link map says, the
+                 environment freed and no handle left open; the second install refused
       uninstall  /U refused under another hook; /U putting back the vectors, the MCB chain and
                  the free memory exactly
       stack      what the hook adds to an int 10h call's depth on the caller's stack, and how

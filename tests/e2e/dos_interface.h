@@ -15,7 +15,6 @@
 
 /* int 21h. */
 DOS_CONST(uint8_t, DOS_CREATE, 0x3C)   /* AH: create file DS:DX, handle in AX */
-DOS_CONST(uint8_t, DOS_CLOSE, 0x3E)    /* AH: close handle BX */
 DOS_CONST(uint8_t, DOS_ALLOCATE, 0x48) /* AH: allocate BX paragraphs; the largest free in BX */
 DOS_CONST(uint8_t, DOS_RESIZE, 0x4A)   /* AH: resize memory block ES to BX paragraphs */
 DOS_CONST(uint16_t, DOS_EXEC_LOAD_RUN, 0x4B00) /* AX: run DS:DX with parameter block ES:BX */

@@ -124,6 +124,8 @@ def parse(text):
             r["repeat"] = {k: int(x) for k, x in v.items()}
         elif f[0] == "repeat-bda":
             r["repeat_bda"] = [int(x, 16) for x in f[1:]]
+        elif f[0] == "handles":
+            r["handles"] = [int(x, 16) for x in f[1:]]
     import report  # the shared lines: machine, cols, rows, row
     shared = report.parse_report(text)
     for key in ("machine", "screen", "cols", "rows"):
@@ -206,9 +208,13 @@ def check_stack(case, emu, link_map):
     return fails
 
 
+HANDLE_CLOSED = 0xFF  # a closed handle in a PSP's handle table
+
+
 def check_install(case, emu, link_map):
     """The install and the second one ("install"): status, both vectors taken, the resident
-    block exactly the size the link map gives, the environment freed; the second refused."""
+    block exactly the size the link map gives, the environment freed and every handle closed;
+    the second refused."""
     st = statuses()
     fails = []
     ex = emu["exec"]
@@ -234,6 +240,12 @@ def check_install(case, emu, link_map):
             fails.append("the keeper owns %d blocks (its environment not freed?)" % len(owned))
         if installed and int(installed[0].split(":")[0], 16) != psp:
             fails.append("int 10h %s is not in the resident block at %04X" % (installed[0], psp))
+    handles = emu.get("handles")
+    if not handles:
+        fails.append("no record of the resident copy's handle table")
+    elif any(h != HANDLE_CLOSED for h in handles):
+        fails.append("the resident copy keeps handles %s open: DOS never closes them" % ", ".join(
+            str(n) for n, h in enumerate(handles) if h != HANDLE_CLOSED))
     again = ex.get("again")
     if not again or again["status"] != st["EXIT_ALREADY_RESIDENT"]:
         fails.append("second install: %s, not status %d" % (again, st["EXIT_ALREADY_RESIDENT"]))

@@ -319,6 +319,9 @@ void check_main() {
   const vectors_record installed = take_vectors();
   take_memory(memory_installed);
   const uint16_t keeper_segment = installed.int10 >> 16;
+  uint8_t handles[PSP_HANDLE_COUNT];  // the resident copy's handle table, all closed
+  for (uint8_t i = 0; i < PSP_HANDLE_COUNT; ++i)
+    handles[i] = peek_far_byte(keeper_segment, PSP_HANDLES + i);
   fill_own_stack(keeper_segment);
   for (uint8_t i = 0; i < DEPTH_COUNT; ++i) depth_installed[i] = call_depth(DEPTH_CALLS[i]);
   for (uint8_t i = 0; i < REGISTER_CALLS; ++i) int10_registers(REGISTER_AX[i], registers[1][i]);
@@ -356,6 +359,12 @@ void check_main() {
   put_exec("install", install);
   put_vectors("installed", installed);
   put_memory("installed", memory_installed);
+  put_text("handles");
+  for (uint8_t i = 0; i < PSP_HANDLE_COUNT; ++i) {
+    put(' ');
+    put_hex(handles[i], BYTE_DIGITS);
+  }
+  put('\n');
   for (uint8_t i = 0; i < STEP_COUNT; ++i) put_step(steps[i]);
   put_text("repeat");
   put_pair("count", REPEATS, DECIMAL);

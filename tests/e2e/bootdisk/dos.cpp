@@ -59,9 +59,23 @@ static uint16_t current_psp;    // 0 before the first program
 static uint16_t child_status;   // termination type and status of the last child to end
 const uint16_t KEEP_LEAST = 6;  // paragraphs: DOS keeps at least the PSP's first 96 bytes
 
-// The one file: its handle, and whether it is open.
-const uint16_t FILE_HANDLE = 5;  // the first one after DOS's five standard handles
+// Handles, through each program's handle table in its PSP, as DOS keeps it: a file table entry a
+// handle, copied from the parent on EXEC. The entries: the console, AUX and PRN, and the one file
+// a program may create, which only its creator reads back.
+const uint8_t ENTRY_CLOSED = 0xFF;
+const uint8_t ENTRY_AUX = 0;
+const uint8_t ENTRY_CONSOLE = 1;
+const uint8_t ENTRY_PRN = 2;
+const uint8_t ENTRY_FILE = 3;
+// Handles 0-4, standard input, output and error, AUX and PRN; the rest closed.
+const uint8_t FIRST_HANDLES[] = {ENTRY_CONSOLE, ENTRY_CONSOLE, ENTRY_CONSOLE, ENTRY_AUX, ENTRY_PRN};
 static bool file_open;
+static uint16_t file_creator;  // the PSP of the program that created the file
+
+static uint8_t handle_entry(uint16_t handle) {
+  return handle < PSP_HANDLE_COUNT ? peek_far_byte(current_psp, PSP_HANDLES + handle)
+                                   : ENTRY_CLOSED;
+}
 
 // IOCTL device information in DX: the console (bit 7 a device, bits 0/1 standard input and
 // output, bit 4 special, bit 6 no end of file yet), or a file on drive A: that was written to.
@@ -184,6 +198,65 @@ static uint8_t file_byte_at(uint8_t index, uint16_t i) {
   return peek_far_byte(file_segment + (at >> 4), at & 0xF);
 }
 
+// Handles.
+
+static void emit(uint16_t handle, uint8_t c) {
+  capture& kept = handle == STDERR_HANDLE ? stderr_capture : stdout_capture;
+  if (kept.count < CAPTURE_MAX) kept.bytes[kept.count] = c;
+  ++kept.count;
+  if (handle == STDERR_HANDLE || stdout_console) bios_teletype(c);
+}
+
+// Bytes written to standard output and error are kept as handles 1 and 2 received them; to the
+// file, they go to the report; to AUX and PRN, nowhere.
+static void write(dos_frame* f, uint16_t handle, uint16_t count) {
+  const uint8_t entry = handle_entry(handle);
+  if (entry == ENTRY_CLOSED) return fail(f, ERROR_INVALID_HANDLE);
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint8_t c = peek_far_byte(f->ds, static_cast<uint16_t>(f->edx) + i);
+    if (entry == ENTRY_FILE)
+      file_byte(c);
+    else if (handle == STDOUT_HANDLE || handle == STDERR_HANDLE)
+      emit(handle, c);
+  }
+  set_word(f->eax, count);  // every byte written
+}
+
+static void device_information(dos_frame* f, uint16_t handle) {
+  const uint8_t entry = handle_entry(handle);
+  if (entry == ENTRY_CLOSED)
+    fail(f, ERROR_INVALID_HANDLE);
+  else
+    set_word(f->edx, entry == ENTRY_FILE || (handle == STDOUT_HANDLE && !stdout_console)
+                         ? INFO_FILE
+                         : INFO_CONSOLE);
+}
+
+static void create(dos_frame* f) {
+  uint16_t handle = 0;
+  while (handle < PSP_HANDLE_COUNT && handle_entry(handle) != ENTRY_CLOSED) ++handle;
+  if (file_open || handle == PSP_HANDLE_COUNT) return fail(f, ERROR_TOO_MANY_OPEN_FILES);
+  poke_far_byte(current_psp, PSP_HANDLES + handle, ENTRY_FILE);
+  file_open = true;
+  file_creator = current_psp;
+  set_word(f->eax, handle);
+}
+
+// Closes an open handle of the running program; closing the file it created ends the report.
+static void close_handle(uint16_t handle) {
+  const uint8_t entry = handle_entry(handle);
+  poke_far_byte(current_psp, PSP_HANDLES + handle, ENTRY_CLOSED);
+  if (entry == ENTRY_FILE && current_psp == file_creator) {
+    file_open = false;
+    file_closed();
+  }
+}
+
+static void close(dos_frame* f, uint16_t handle) {
+  if (handle_entry(handle) == ENTRY_CLOSED) return fail(f, ERROR_INVALID_HANDLE);
+  close_handle(handle);
+}
+
 // Processes.
 
 struct far_pointer {
@@ -242,7 +315,8 @@ const uint16_t SEGMENT_PARAGRAPHS = 0x1000;
 // EXEC: loads the program of file `index` as DOS loads a .COM and runs it until it ends.
 // Returns 0, or DOS's error code.
 static uint16_t exec(uint8_t index, const exec_parameters& p) {
-  const uint16_t parent_env = current_psp ? peek_far(current_psp, PSP_ENVIRONMENT) : 0;
+  const uint16_t parent = current_psp;
+  const uint16_t parent_env = parent ? peek_far(parent, PSP_ENVIRONMENT) : 0;
   const memory_answer env = make_environment(p.environment ? p.environment : parent_env, index);
   if (env.error) return env.error;
   const uint16_t need =
@@ -267,8 +341,13 @@ static uint16_t exec(uint8_t index, const exec_parameters& p) {
   for (uint16_t i = 0; i < PSP_BYTES; i += 2) poke_far(psp, i, 0);
   poke_far(psp, PSP_INT20, INT20_CODE);
   poke_far(psp, PSP_BLOCK_END, psp + most);
-  poke_far(psp, PSP_PARENT, current_psp ? current_psp : psp);
+  poke_far(psp, PSP_PARENT, parent ? parent : psp);
   poke_far(psp, PSP_ENVIRONMENT, env.value);
+  for (uint8_t i = 0; i < PSP_HANDLE_COUNT; ++i)
+    poke_far_byte(psp, PSP_HANDLES + i,
+                  parent                     ? peek_far_byte(parent, PSP_HANDLES + i)
+                  : i < sizeof FIRST_HANDLES ? FIRST_HANDLES[i]
+                                             : ENTRY_CLOSED);
   if (p.fcb1.segment) copy_far(psp, PSP_FCB1, p.fcb1, FCB_BYTES);
   if (p.fcb2.segment) copy_far(psp, PSP_FCB2, p.fcb2, FCB_BYTES);
   uint16_t tail = peek_far_byte(p.tail.segment, p.tail.offset);
@@ -281,53 +360,25 @@ static uint16_t exec(uint8_t index, const exec_parameters& p) {
   // SP at the top of the segment, or of the block where that is smaller; 0 wraps to FFFEh once
   // the zero word is pushed.
   const uint16_t sp = most >= SEGMENT_PARAGRAPHS ? 0 : most * PARAGRAPH_BYTES;
-  const uint16_t parent = current_psp;
   current_psp = psp;
   run_child(psp, sp);
   current_psp = parent;
   return 0;
 }
 
-// The running program ends: with its blocks freed, or kept resident in what it kept of them.
+// The running program ends: with its handles closed and its blocks freed, or kept resident with
+// both as it left them.
 [[noreturn]] static void terminate(uint8_t type, uint8_t status) {
   child_status = type << 8 | status;
-  if (type == TERMINATED_NORMALLY)
+  if (type == TERMINATED_NORMALLY) {
+    for (uint8_t h = 0; h < PSP_HANDLE_COUNT; ++h)
+      if (handle_entry(h) != ENTRY_CLOSED) close_handle(h);
     for (uint16_t m = dos_lists[0]; mcb_valid(m); m = mcb_next(m)) {
       if (mcb_owner(m) == current_psp) poke_far(m, MCB_OWNER, 0);
       if (mcb_type(m) == MCB_LAST) break;
     }
-  child_ended();
-}
-
-// Handles.
-
-static void emit(uint16_t handle, uint8_t c) {
-  capture& kept = handle == STDERR_HANDLE ? stderr_capture : stdout_capture;
-  if (kept.count < CAPTURE_MAX) kept.bytes[kept.count] = c;
-  ++kept.count;
-  if (handle == STDERR_HANDLE || stdout_console) bios_teletype(c);
-}
-
-static void write(dos_frame* f, uint16_t handle, uint16_t count) {
-  const bool standard = handle == STDOUT_HANDLE || handle == STDERR_HANDLE;
-  if (!standard && !(handle == FILE_HANDLE && file_open)) return fail(f, ERROR_INVALID_HANDLE);
-  for (uint16_t i = 0; i < count; ++i) {
-    const uint8_t c = peek_far_byte(f->ds, static_cast<uint16_t>(f->edx) + i);
-    if (standard)
-      emit(handle, c);
-    else
-      file_byte(c);
   }
-  set_word(f->eax, count);  // every byte written
-}
-
-static void device_information(dos_frame* f, uint16_t handle) {
-  if (handle == FILE_HANDLE && file_open)
-    set_word(f->edx, INFO_FILE);
-  else if (handle > STDERR_HANDLE)
-    fail(f, ERROR_INVALID_HANDLE);
-  else
-    set_word(f->edx, handle == STDOUT_HANDLE && !stdout_console ? INFO_FILE : INFO_CONSOLE);
+  child_ended();
 }
 
 void dos_service(dos_frame* f) {
@@ -391,13 +442,9 @@ void dos_service(dos_frame* f) {
       f->es = 0;
       return set_word(f->ebx, near(&dos_lists[1]));
     case DOS_CREATE:
-      if (file_open) return fail(f, ERROR_TOO_MANY_OPEN_FILES);
-      file_open = true;
-      return set_word(f->eax, FILE_HANDLE);
+      return create(f);
     case DOS_CLOSE:
-      if (bx != FILE_HANDLE || !file_open) return fail(f, ERROR_INVALID_HANDLE);
-      file_open = false;
-      return file_closed();
+      return close(f, bx);
     case DOS_RENAME:
       return;  // the file went to the report as it was written
   }
