@@ -51,7 +51,7 @@ def disk_constant(name):
 SECTOR = disk_constant("SECTOR_BYTES")
 FLOPPY_SIZE = (SECTOR * disk_constant("SECTORS_PER_TRACK") * disk_constant("HEADS")
                * disk_constant("CYLINDERS"))
-FILES_MAX = loader_constant("DISK_FILES_MAX")
+FILES_MAX = loader_constant("DISK_FILES_MAX", "dos.hpp")
 FILE_NAME_BYTES = loader_constant("FILE_NAME_BYTES", "dos.hpp")
 FILES_BYTES_MAX = (loader_constant("FILE_SEGMENT_END") - loader_constant("FILE_SEGMENT")) * 16
 BEGIN_KEY = "machine "  # the loader's first report line starts so

@@ -48,11 +48,10 @@ const uint16_t ARENA_FIRST = 0x1000;
 static uint16_t dos_lists[2];
 
 // Files.
-const uint8_t FILES_MAX = 4;
 static const disk_file* disk_files;
 static uint8_t file_count;
 static uint16_t file_segment;
-static uint32_t file_start[FILES_MAX];  // byte offsets from file_segment:0000h
+static uint32_t file_start[DISK_FILES_MAX];  // byte offsets from file_segment:0000h
 
 // Processes.
 static uint16_t current_psp;    // 0 before the first program
@@ -175,7 +174,7 @@ static memory_answer resize(uint16_t segment, uint16_t paragraphs) {
 
 static uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
 
-// The file that the path at segment:offset names, by its last part; FILES_MAX where none.
+// The file that the path at segment:offset names, by its last part; DISK_FILES_MAX where none.
 const uint16_t PATH_MAX = 128;
 static uint8_t find_file(uint16_t segment, uint16_t offset) {
   uint16_t name = offset, end = offset;
@@ -190,7 +189,7 @@ static uint8_t find_file(uint16_t segment, uint16_t offset) {
       ++k;
     if (name + k == end && (k == FILE_NAME_BYTES || !disk_files[i].name[k])) return i;
   }
-  return FILES_MAX;
+  return DISK_FILES_MAX;
 }
 
 static uint8_t file_byte_at(uint8_t index, uint16_t i) {
@@ -427,7 +426,7 @@ void dos_service(dos_frame* f) {
     case DOS_EXEC_LOAD_RUN >> 8: {
       if (al != (DOS_EXEC_LOAD_RUN & 0xFF)) break;
       const uint8_t index = find_file(f->ds, dx);
-      if (index == FILES_MAX) return fail(f, ERROR_FILE_NOT_FOUND);
+      if (index == DISK_FILES_MAX) return fail(f, ERROR_FILE_NOT_FOUND);
       exec_parameters p;
       uint16_t* words = reinterpret_cast<uint16_t*>(&p);
       for (uint16_t i = 0; i < sizeof p / 2; ++i) words[i] = peek_far(f->es, bx + 2 * i);
@@ -453,7 +452,7 @@ void dos_service(dos_frame* f) {
 
 void dos_start(const disk_file* files, uint8_t count, uint16_t segment, uint16_t arena_end) {
   disk_files = files;
-  file_count = count < FILES_MAX ? count : FILES_MAX;
+  file_count = count < DISK_FILES_MAX ? count : DISK_FILES_MAX;
   file_segment = segment;
   uint32_t at = 0;
   for (uint8_t i = 0; i < file_count; ++i) {

@@ -15,7 +15,6 @@
 // The case, in the sector the test writes into the image (tests/e2e/bootdisk/bootdisk.py): its
 // start state (tests/e2e/start_state.py), the first program's command tail, who reports, and the
 // files on the disk behind this sector, the first program first.
-const uint8_t DISK_FILES_MAX = 2;
 struct __attribute__((packed)) case_params {
   start_state state;
   uint8_t tail[128];        // command tail as at PSP:0080h: length, text, CR
