@@ -4,6 +4,7 @@
         .code16
         .arch   i386
 #include "tests/e2e/dos_interface.h"
+#include "tests/e2e/dos_test.inc"
 
 /* uint16_t dos_exec(const char* path, const uint8_t* tail): runs the program at `path` with the
    command tail `tail` (length, text, CR). DOS 2 keeps no register but CS:IP across EXEC, so
@@ -11,10 +12,7 @@
         .text
         .globl  dos_exec
 dos_exec:
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushl   %ebp
+        save_kept
         push    %ds
         push    %es
         mov     %dx, exec_tail_offset
@@ -36,11 +34,7 @@ dos_exec:
 1:      movzwl  %ax, %eax
         pop     %es
         pop     %ds
-        popl    %ebp
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        retl
+        return_kept
 
         .data
 exec_block:

@@ -169,15 +169,6 @@ static inline bool in_window(int32_t offset, const screen& sc) {
   return offset < sc.cols * sc.rows * 2;
 }
 
-static inline uint32_t peek_far_dword(uint16_t segment, uint16_t offset) {
-  uint32_t value;
-  asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%k2), %0"
-               : "=r"(value)
-               : "r"(segment), "r"(static_cast<uint32_t>(offset))
-               : "memory");
-  return value;
-}
-
 // The hash of video memory block `block`, leaving out the bytes of the text window, four at a
 // time: the window and its images start and end on such a boundary (the columns are even). A
 // block that no image of the window reaches is hashed without asking, which keeps a run short

@@ -7,36 +7,39 @@
 #include "platform/pc.h"
 
 // Real-mode far memory through FS, which neither the compiler nor the string instructions use.
-static inline uint16_t peek_far(uint16_t segment, uint16_t offset) {
-  uint16_t value;
-  asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%k2), %0"
-               : "=r"(value)
-               : "r"(segment), "r"(static_cast<uint32_t>(offset))
-               : "memory");
-  return value;
-}
-
-static inline void poke_far(uint16_t segment, uint16_t offset, uint16_t value) {
-  asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%k1)"
-               :
-               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "r"(value)
-               : "memory");
-}
-
-static inline uint8_t peek_far_byte(uint16_t segment, uint16_t offset) {
-  uint8_t value;
-  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
+// One MOV for a byte, a word or a dword: the register the compiler picks gives the size.
+template <typename T>
+static inline T peek_far_as(uint16_t segment, uint16_t offset) {
+  T value;
+  asm volatile("movw %w1, %%fs\n\tmov %%fs:(%k2), %0"
                : "=q"(value)
                : "r"(segment), "r"(static_cast<uint32_t>(offset))
                : "memory");
   return value;
 }
 
-static inline void poke_far_byte(uint16_t segment, uint16_t offset, uint8_t value) {
-  asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%k1)"
+template <typename T>
+static inline void poke_far_as(uint16_t segment, uint16_t offset, T value) {
+  asm volatile("movw %w0, %%fs\n\tmov %2, %%fs:(%k1)"
                :
                : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
                : "memory");
+}
+
+static inline uint16_t peek_far(uint16_t segment, uint16_t offset) {
+  return peek_far_as<uint16_t>(segment, offset);
+}
+static inline void poke_far(uint16_t segment, uint16_t offset, uint16_t value) {
+  poke_far_as<uint16_t>(segment, offset, value);
+}
+static inline uint8_t peek_far_byte(uint16_t segment, uint16_t offset) {
+  return peek_far_as<uint8_t>(segment, offset);
+}
+static inline void poke_far_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+  poke_far_as<uint8_t>(segment, offset, value);
+}
+static inline uint32_t peek_far_dword(uint16_t segment, uint16_t offset) {
+  return peek_far_as<uint32_t>(segment, offset);
 }
 
 static inline uint8_t port_read(uint16_t port) {

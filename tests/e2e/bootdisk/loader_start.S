@@ -139,10 +139,7 @@ bios_teletype:
    this frame; child_ended comes back here when it ends. */
         .globl  run_child
 run_child:
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushl   %ebp
+        save_kept
         pushl   dos_stack               /* the offset; the segment stays 0 */
         pushl   child_frame
         mov     %esp, child_frame
@@ -179,11 +176,7 @@ child_ended:
         cld
         popl    child_frame
         popl    dos_stack
-        popl    %ebp
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        retl
+        return_kept
 
         .data
         .balign 4
