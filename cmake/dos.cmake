@@ -72,36 +72,34 @@ add_custom_command(OUTPUT ${ASM_OFFSETS}
 add_custom_target(asm_offsets DEPENDS ${ASM_OFFSETS})
 include_directories(${ASM_OFFSETS_DIR})
 
-# Links the sources given after TARGET and COM into an ELF file TARGET and the flat image COM,
-# laid out by DOS_LINKER_SCRIPT unless the caller sets another one in the variable
-# COM_LINKER_SCRIPT.
+# Links SOURCES into an ELF file TARGET and the flat image COM, laid out by LINKER_SCRIPT
+# (default DOS_LINKER_SCRIPT). With LISTING, the link map and a disassembly of the image go
+# beside COM too, under its name with .map and .dis.
+#   dos_com(TARGET COM [LINKER_SCRIPT script] [LISTING] SOURCES...)
 function(dos_com target com)
-  add_executable(${target} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 2 com "LISTING" "LINKER_SCRIPT" "")
+  if(NOT com_LINKER_SCRIPT)
+    set(com_LINKER_SCRIPT ${DOS_LINKER_SCRIPT})
+  endif()
+  add_executable(${target} ${com_UNPARSED_ARGUMENTS})
   add_dependencies(${target} asm_offsets)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  if(NOT COM_LINKER_SCRIPT)
-    set(COM_LINKER_SCRIPT ${DOS_LINKER_SCRIPT})
-  endif()
-  target_link_options(${target} PRIVATE -Wl,-T,${COM_LINKER_SCRIPT})
-  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${COM_LINKER_SCRIPT})
+  target_link_options(${target} PRIVATE -Wl,-T,${com_LINKER_SCRIPT})
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${com_LINKER_SCRIPT})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND objcopy -O binary $<TARGET_FILE:${target}> ${com}
     VERBATIM)
+  if(com_LISTING)
+    get_filename_component(dir ${com} DIRECTORY)
+    get_filename_component(name ${com} NAME_WLE)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}>.map ${dir}/${name}.map
+      COMMAND objdump -D -b binary -mi386 -Mi8086 --adjust-vma=0x100 ${com} > ${dir}/${name}.dis
+      VERBATIM)
+  endif()
 endfunction()
 
-dos_com(brightbg.elf ${COM_DIR}/BRIGHTBG.COM ${DOS_SOURCES})
-add_custom_command(TARGET brightbg.elf POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:brightbg.elf>.map ${COM_DIR}/BRIGHTBG.map
-  COMMAND objdump -D -b binary -mi386 -Mi8086 --adjust-vma=0x100 ${COM_DIR}/BRIGHTBG.COM
-          > ${COM_DIR}/BRIGHTBG.dis
-  VERBATIM)
-
-# DOS programs of the emulator tests, built with the same toolchain into this build's binary
-# directory.
-include(${CMAKE_SOURCE_DIR}/tests/e2e/start_state.cmake)
-include(${CMAKE_SOURCE_DIR}/tests/e2e/harness.cmake)
-include(${CMAKE_SOURCE_DIR}/tests/e2e/controls.cmake)
-include(${CMAKE_SOURCE_DIR}/tests/e2e/bootdisk/bootdisk.cmake)
+dos_com(brightbg.elf ${COM_DIR}/BRIGHTBG.COM LISTING ${DOS_SOURCES})
 
 # BRIGHTKP.COM, the resident keeper: BRIGHTBG's startup, standard output, detection and switch,
 # under keeper/'s run and resident hooks, in its own layout (keeper/keeper.ld). Its video_bios
@@ -111,28 +109,44 @@ set(keeper_shared_sources ${PROGRAM_SOURCES})
 list(FILTER keeper_shared_sources EXCLUDE REGEX "^run/")
 set(KEEPER_SOURCES ${DOS_ASM_SOURCES} ${keeper_shared_sources}
   keeper/resident.S keeper/dos.S keeper/keeper.cpp keeper/resident.cpp)
-set(COM_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/keeper/keeper.ld)
-dos_com(brightkp.elf ${COM_DIR}/BRIGHTKP.COM ${KEEPER_SOURCES})
-target_compile_definitions(brightkp.elf PRIVATE
-  PROGRAM_NAME="BRIGHTKP" PROGRAM_ENTRY=brightkp_main VIDEO_BIOS_VECTOR=keeper_int10_previous)
-# The control build for the emulator tests: the same keeper, its int 10h hook installed but idle.
-dos_com(kpnohook.elf ${CMAKE_BINARY_DIR}/kpnohook.com ${KEEPER_SOURCES})
-unset(COM_LINKER_SCRIPT)
-target_compile_definitions(kpnohook.elf PRIVATE KEEPER_NEVER_ACTS
-  PROGRAM_NAME="BRIGHTKP" PROGRAM_ENTRY=brightkp_main VIDEO_BIOS_VECTOR=keeper_int10_previous)
-# keeper/keeper.ld picks the resident routines and their data by their sections: each function
-# and each object in a section of its own, in the compile and in the link's LTO code generation.
-foreach(keeper brightkp.elf kpnohook.elf)
-  target_compile_options(${keeper} PRIVATE
+
+# Links the keeper's sources into TARGET and the image COM, with its map and disassembly beside
+# it, compiled with the extra DEFINITIONS and linked with the extra LINK_OPTIONS.
+function(keeper_com target com)
+  cmake_parse_arguments(PARSE_ARGV 2 keeper "" "" "DEFINITIONS;LINK_OPTIONS")
+  dos_com(${target} ${com} LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/keeper/keeper.ld LISTING
+    ${KEEPER_SOURCES})
+  target_compile_definitions(${target} PRIVATE ${keeper_DEFINITIONS}
+    PROGRAM_NAME="BRIGHTKP" PROGRAM_ENTRY=brightkp_main VIDEO_BIOS_VECTOR=keeper_int10_previous)
+  # keeper/keeper.ld picks the resident routines and their data by their sections: each
+  # function and each object in a section of its own, in the compile and in the link's LTO code
+  # generation.
+  target_compile_options(${target} PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:-ffunction-sections;-fdata-sections>")
-  target_link_options(${keeper} PRIVATE -ffunction-sections -fdata-sections)
-endforeach()
-# Kept in the ELF, so that the check of the resident part sees every reference it makes. The
-# resident part runs over the entry jump that starts the image (keeper/keeper.ld).
-target_link_options(brightkp.elf PRIVATE -Wl,--emit-relocs -Wl,--no-check-sections)
-target_link_options(kpnohook.elf PRIVATE -Wl,--no-check-sections)
-add_custom_command(TARGET brightkp.elf POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:brightkp.elf>.map ${COM_DIR}/BRIGHTKP.map
-  COMMAND objdump -D -b binary -mi386 -Mi8086 --adjust-vma=0x100 ${COM_DIR}/BRIGHTKP.COM
-          > ${COM_DIR}/BRIGHTKP.dis
-  VERBATIM)
+  # The relocations are kept in the ELF, so that the check of the resident part sees every
+  # reference it makes. The resident part runs over the entry jump that starts the image
+  # (keeper/keeper.ld).
+  target_link_options(${target} PRIVATE -ffunction-sections -fdata-sections
+    -Wl,--emit-relocs -Wl,--no-check-sections ${keeper_LINK_OPTIONS})
+endfunction()
+
+# A build of the keeper for the emulator tests' controls: NAME.com and NAME.map in the build's
+# binary directory, from the keeper's sources with the extra DEFINITIONS (KEEPER_NEVER_ACTS,
+# KEEPER_SKIP_MODE_SET, KEEPER_SKIP_VESA, KEEPER_SKIP_FONT: keeper/resident.S) and LINK_OPTIONS
+# (-Wl,--defsym=KEEPER_STACK_OVERRIDE=N: keeper/keeper.ld).
+#   keeper_variant(NAME [DEFINITIONS d...] [LINK_OPTIONS o...])
+function(keeper_variant name)
+  keeper_com(${name}.elf ${CMAKE_BINARY_DIR}/${name}.com ${ARGN})
+endfunction()
+
+keeper_com(brightkp.elf ${COM_DIR}/BRIGHTKP.COM)
+
+# DOS programs of the emulator tests, built with the same toolchain into this build's binary
+# directory.
+include(${CMAKE_SOURCE_DIR}/tests/e2e/start_state.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/harness.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/controls.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/bootdisk/bootdisk.cmake)
+
+# The control build for the emulator tests: the same keeper, its int 10h hook installed but idle.
+keeper_variant(kpnohook DEFINITIONS KEEPER_NEVER_ACTS)

@@ -8,10 +8,14 @@
 OUTPUT_FORMAT("elf32-i386")
 ENTRY(_start)
 RESIDENT_BASE = 0x5C;   /* the PSP's first default FCB, the first byte DOS has no use for */
-/* The hook's own stack. The emulator cases measure what the switch uses of it (76 bytes on
-   DOSBox's VGA, whose BIOS pushes next to nothing); the rest is for a real BIOS's own pushes and
-   for the interrupts that come while the switch runs. */
-KEEPER_STACK_SIZE = 192;
+/* The hook's own stack: the switch's worst use of it, measured by the emulator cases on every
+   emulator (KEEPCHK.COM's "ownstack"), and a reserve for the interrupt handlers that land on it
+   while the switch runs with interrupts on. The switch's depth is not measured yet here. A
+   control build sets the size itself with --defsym=KEEPER_STACK_OVERRIDE=N. */
+KEEPER_SWITCH_DEPTH = 0;
+KEEPER_INTERRUPT_RESERVE = 192;
+PROVIDE(KEEPER_STACK_OVERRIDE = KEEPER_SWITCH_DEPTH + KEEPER_INTERRUPT_RESERVE);
+KEEPER_STACK_SIZE = KEEPER_STACK_OVERRIDE;
 SECTIONS
 {
   . = 0x100;

@@ -5,7 +5,19 @@
 #include "keeper/keeper.hpp"
 #include "platform/platform.hpp"
 
-bool keeper_acts(uint16_t ax) { return keeper_acts_on(ax); }
+bool keeper_acts(uint16_t ax) {
+  // The control builds leave one trigger out each.
+#ifdef KEEPER_SKIP_MODE_SET
+  if (ax >> 8 == VIDEO_SET_MODE) return false;
+#endif
+#ifdef KEEPER_SKIP_VESA
+  if (ax == VESA_SET_MODE) return false;
+#endif
+#ifdef KEEPER_SKIP_FONT
+  if (ax >> 8 == VIDEO_CHARGEN) return false;
+#endif
+  return keeper_acts_on(ax);
+}
 
 void keeper_reapply() {
   if (keeper_switches_in(bda_peek(BDA_VIDEO_MODE)))
