@@ -84,8 +84,10 @@ def judge(case, driver, outcome):
         link_map = paths.KEEPER_MAPS[case.program]
         fails += [("install", t) for t in keeper.check_install(case, emu, link_map)]
         fails += [("stack", t) for t in keeper.check_stack(case, emu, link_map)]
+        fails += [("busy", t) for t in keeper.check_busy(case, emu, link_map)]
+        fails += [("amis", t) for t in keeper.check_amis(case, emu)]
         fails += [("uninstall", t) for t in keeper.check_uninstall(case, emu)]
-        fails += [("stdout", t) for t in keeper.check_stdout(outcome.stdout)]
+        fails += [("stdout", t) for t in keeper.check_stdout(emu, outcome.stdout)]
     else:
         fails += [("status", t) for t in checks.direct_status(
             case, outcome.status, outcome.status_shown)]
@@ -141,6 +143,9 @@ def summary(case, emu, outcome):
             parts.append("AX=%04X depth %d/%d bytes" % (ax, d["before"], d["installed"]))
         if emu and "ownstack" in emu:
             parts.append("own stack %d bytes" % emu["ownstack"])
+        if emu and emu.get("busy"):
+            parts.append("busy timer: %(count)d mode sets, %(ticks)d ticks, %(landings)d on the "
+                         "keeper's stack, own stack %(ownstack)d bytes" % emu["busy"])
     elif case.kind == "direct":
         parts = [case.machine, "cpu=%s" % (case.cpu or "auto"), case.program,
                  "stdout=%s" % case.out]
