@@ -84,10 +84,11 @@ def checker_command(link_map, hold):
     return "%s %s" % (CHECKER_NAME, checker_arguments(link_map, hold))
 
 
-# The most the hook may add to an int 10h call's depth on the caller's stack: its decision,
-# 12 bytes of saved registers, a 4-byte return address and the 4 bytes the compiled decision
-# saves, above the call's own return frame; the chained call's frame (6) lies within that.
-HOOK_DEPTH_LIMIT = 22
+# The most the hook may add to an int 10h call's depth on the caller's stack: above the call's
+# own INT frame, the word for the frame's flags and the chained call's frame (the flags' copy
+# and a far return), 8 bytes; where the BIOS's mode set calls int 10h itself, that inner call
+# passes the hook too and adds as much again.
+HOOK_DEPTH_LIMIT = 16
 REGISTER_NAMES = ["EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "FLAGS", "DS", "ES"]
 
 
