@@ -102,11 +102,10 @@ endfunction()
 dos_com(brightbg.elf ${COM_DIR}/BRIGHTBG.COM LISTING ${DOS_SOURCES})
 
 # BRIGHTKP.COM, the resident keeper: BRIGHTBG's startup, standard output, detection and switch,
-# under keeper/'s run and resident hooks, in its own layout (keeper/keeper.ld). Its video_bios
-# calls the int 10h handler the hook chains to, so that the switch never comes back through the
-# hook.
+# under keeper/'s run and resident hooks, in its own layout (keeper/keeper.ld). The switch's
+# video_call is the keeper's own (keeper/resident.S), not platform/video_call.cpp's.
 set(keeper_shared_sources ${PROGRAM_SOURCES})
-list(FILTER keeper_shared_sources EXCLUDE REGEX "^run/")
+list(FILTER keeper_shared_sources EXCLUDE REGEX "^run/|^platform/video_call\\.cpp$")
 set(KEEPER_SOURCES ${DOS_ASM_SOURCES} ${keeper_shared_sources}
   keeper/resident.S keeper/dos.S keeper/keeper.cpp keeper/resident.cpp)
 
@@ -117,7 +116,7 @@ function(keeper_com target com)
   dos_com(${target} ${com} LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/keeper/keeper.ld LISTING
     ${KEEPER_SOURCES})
   target_compile_definitions(${target} PRIVATE ${keeper_DEFINITIONS}
-    PROGRAM_NAME="BRIGHTKP" PROGRAM_ENTRY=brightkp_main VIDEO_BIOS_VECTOR=keeper_int10_previous)
+    PROGRAM_NAME="BRIGHTKP" PROGRAM_ENTRY=brightkp_main)
   # keeper/keeper.ld picks the resident routines and their data by their sections: each
   # function and each object in a section of its own, in the compile and in the link's LTO code
   # generation.

@@ -24,13 +24,7 @@ void switch_to_intensity(intensity_method method) {
     if (cga_text_mode(mode)) bda_poke(BDA_CRT_MODE_SET, value);
     port_write(CGA_MODE_CONTROL_PORT, value);
   } else if (method == INTENSITY_VIDEO_BIOS) {
-    // The BIOS call takes no other register, so the rest stays unset. A static block is
-    // addressed directly, which is 5 bytes shorter than a block in the frame through SP. BL is
-    // set on every call: the resident keeper calls again with whatever the BIOS left there.
-    static video_regs regs;
-    regs.ax = VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY;
-    regs.bx = VIDEO_INTENSITY;
-    video_bios(&regs, &regs);
+    video_call(VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY, VIDEO_INTENSITY);
   }
 }
 

@@ -1,5 +1,6 @@
-// The keeper's pure decisions: which video BIOS calls make the resident hook act, in which modes
-// it switches, on which adapters it installs, and what its command line asks for.
+// The keeper's pure decisions: in which modes it switches, on which adapters it installs, and what
+// its command line asks for. Which calls make the hook act is decided in its assembly
+// (keeper/resident.S).
 #pragma once
 
 #include <stdint.h>
@@ -8,24 +9,6 @@
 #include "display/intensity.hpp"
 #include "platform/console/window.hpp"
 #include "platform/pc.h"
-
-// Character generator loads that reprogram the display for a text mode (AH=11h): AL=00h-04h
-// load a font into the current mode, AL=10h-14h do the same and recalculate the rows, which
-// resets the attribute controller on most BIOSes.
-const uint8_t CHARGEN_LOAD_FIRST = 0x00;
-const uint8_t CHARGEN_LOAD_LAST = 0x04;
-const uint8_t CHARGEN_RECALCULATE = 0x10;  // added to a load's AL: recalculate the rows too
-
-// Whether a video BIOS call with this AX may have brought blinking back, so that the hook
-// switches again once the BIOS has returned: a mode set (with or without the no-clear bit), a
-// VESA mode set, or a text character generator load.
-inline bool keeper_acts_on(uint16_t ax) {
-  const uint8_t ah = ax >> 8, al = ax & 0xFF;
-  if (ah == VIDEO_SET_MODE || ax == VESA_SET_MODE) return true;
-  if (ah != VIDEO_CHARGEN) return false;
-  const uint8_t load = al >= CHARGEN_RECALCULATE ? al - CHARGEN_RECALCULATE : al;
-  return load <= CHARGEN_LOAD_LAST;
-}
 
 // Whether the keeper switches in BIOS video mode `mode`: not in a standard graphics mode, where
 // the CGA's value would force 80-column text onto the display, so the keeper waits there for the

@@ -1,11 +1,9 @@
 /* The keeper's DOS side, all of it freed when the program goes resident: the multiplex look-up,
-   hooking and unhooking the two vectors, the command tail and the resident size. */
+   hooking the two vectors, the uninstall request, the command tail and the resident size. */
 #include "platform/dos/abi.inc"
 #include "platform/pc.h"
+#include "keeper/resident.h"
 #include "asm_offsets.h"
-
-MULTIPLEX_NUMBERS = 256
-SIGNATURE_BYTES = 16            /* manufacturer and product */
 
 /* void keeper_look_up(keeper_presence* presence): asks every multiplex number for its
    signature and stores the answer in field order (ES = DS in a .COM). */
@@ -14,27 +12,30 @@ SIGNATURE_BYTES = 16            /* manufacturer and product */
         push    %es
         xchg    %ax, %bp                /* the presence block */
         movw    $0, K_RESIDENT(%bp)     /* K_RESIDENT and K_FREE */
+.if K_FREE != K_RESIDENT + 1
+.error "one word store clears K_RESIDENT and K_FREE"
+.endif
         xor     %bx, %bx                /* BH: the number asked; BL: 0 */
 1:      mov     %bh, %ah
-        mov     $0, %al                 /* the installation check */
+        mov     $AMIS_INSTALL_CHECK, %al
         push    %bx
         push    %bp
         int     $MULTIPLEX_INTERRUPT
         pop     %bp
         pop     %bx
-        cmp     $0xFF, %al
+        cmp     $AMIS_INSTALLED, %al
         je      3f
         cmpb    $0, K_FREE(%bp)
         jne     2f
         movb    $1, K_FREE(%bp)
         mov     %bh, K_MUX(%bp)
-2:      inc     %bh
+2:      inc     %bh                     /* all 256 numbers: up to the wrap to 0 */
         jnz     1b
         jmp     5f
 3:      mov     %dx, %es                /* DX:DI: the answering program's signature */
         mov     $keeper_signature, %si  /* this image's, where it was loaded */
         add     $__resident_shift, %si
-        mov     $SIGNATURE_BYTES, %cx
+        mov     $AMIS_SIGNATURE_BYTES, %cx
         repe cmpsb
         jne     2b
         movb    $1, K_RESIDENT(%bp)
@@ -45,48 +46,12 @@ SIGNATURE_BYTES = 16            /* manufacturer and product */
         popal
         retl
 
-/* bool keeper_hooks_intact(uint16_t segment) */
-        routine keeper_hooks_intact
-        push    %es
-        push    %ebx
-        xchg    %ax, %cx                /* the copy's segment */
-        mov     $(DOS_GET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
-        int     $0x21
-        mov     %es, %dx
-        cmp     %cx, %dx
-        jne     1f
-        cmp     $keeper_int10, %bx
-        jne     1f
-        mov     $(DOS_GET_VECTOR << 8 | MULTIPLEX_INTERRUPT), %ax
-        int     $0x21
-        mov     %es, %dx
-        cmp     %cx, %dx
-        jne     1f
-        cmp     $keeper_int2d, %bx
-1:      sete    %al
-        pop     %ebx
-        pop     %es
-        retl
-
-/* void keeper_unhook(uint16_t segment): the copy's own record of the previous handlers, at the
-   same offsets as in this image, goes back into the vectors; then its block is freed. */
-        routine keeper_unhook
-        push    %ds
-        push    %es
-        mov     %ax, %ds
-        mov     %ax, %es
-        mov     $(DOS_SET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
-        lds     keeper_int10_previous, %dx
-        int     $0x21
-        mov     %es, %ax
-        mov     %ax, %ds
-        mov     $(DOS_SET_VECTOR << 8 | MULTIPLEX_INTERRUPT), %ax
-        lds     keeper_int2d_previous, %dx
-        int     $0x21
-        mov     $DOS_FREE, %ah          /* ES: the copy's block, its PSP */
-        int     $0x21
-        pop     %es
-        pop     %ds
+/* uint8_t keeper_uninstall(uint8_t mux): the resident copy's answer to the AMIS uninstall
+   request (keeper/resident.S), which keeps every other register. */
+        routine keeper_uninstall
+        mov     %al, %ah
+        mov     $AMIS_UNINSTALL, %al
+        int     $MULTIPLEX_INTERRUPT
         retl
 
 /* void keeper_hook(uint8_t mux, uint8_t method): copies the resident part to where it runs (see
@@ -99,12 +64,11 @@ SIGNATURE_BYTES = 16            /* manufacturer and product */
         push    %esi
         push    %edi
         mov     $__resident_load, %si
-        mov     $keeper_int10, %di      /* the resident part's first byte */
+        mov     $RESIDENT_BASE, %di     /* the resident part's first byte */
         mov     $__resident_size, %cx
         rep movsb                       /* downwards onto itself: DI stays below SI */
         mov     %al, keeper_mux
         mov     %dl, keeper_method
-        mov     %cs, keeper_stack_segment
         mov     $(DOS_GET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
         int     $0x21
         mov     %bx, keeper_int10_previous

@@ -45,11 +45,10 @@ static int uninstall(const keeper_presence& presence) {
     stdout_printf(NOT_RESIDENT);
     return EXIT_NOT_RESIDENT;
   }
-  if (!keeper_hooks_intact(presence.segment)) {
+  if (keeper_uninstall(presence.mux) != AMIS_UNINSTALLED) {
     stdout_printf(HOOKED_SINCE);
     return EXIT_HOOKED_SINCE;
   }
-  keeper_unhook(presence.segment);
   stdout_printf(UNINSTALLED);
   return EXIT_UNINSTALLED;
 }

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "display/intensity.hpp"
+#include "keeper/resident.h"
 
 // Exit statuses, numbered with BRIGHTBG's, which are 0 (a complete run), 1 (no 80386), 2 (a
 // block too small), 3 (a graphics mode) and 8 (no adapter). The keeper's startup refuses with
@@ -29,42 +30,42 @@ struct keeper_presence {
   uint16_t segment;  // the resident copy's segment (its PSP)
 };
 
+// Each declaration below says who supplies it: keeper/ (the same on every target), or the target
+// (the DOS build in keeper/dos.S and platform/dos/, the simulated PC in platform/sim/keeper.cpp).
 extern "C" {
 
-// Asks every multiplex number for its signature.
+// Asks every multiplex number for its signature. The target.
 void keeper_look_up(keeper_presence* presence);
 
-// Whether int 10h and int 2Dh both still point at the copy in `segment`.
-bool keeper_hooks_intact(uint16_t segment);
+// Asks the copy resident on multiplex number `mux` to uninstall itself, and returns its answer:
+// AMIS_UNINSTALLED (both vectors unlinked, its memory freed) or AMIS_UNINSTALL_FAILED (a handler
+// without an interrupt sharing header sits above it, nothing changed). The target; on DOS the
+// resident part does the work (keeper/resident.S), for /U and any AMIS remover alike.
+uint8_t keeper_uninstall(uint8_t mux);
 
-// Puts back the vectors the copy in `segment` took over and frees its memory.
-void keeper_unhook(uint16_t segment);
-
-// The switch method the resident hook uses (an intensity_method).
+// The switch method the resident hook uses (an intensity_method). The target's resident part.
 extern uint8_t keeper_method;
 
 // Puts the resident part in place with its multiplex number `mux` and switch method `method`,
 // hooks int 10h and int 2Dh, and frees the environment. The resident part's variables are
-// written from here on only.
+// written from here on only. The target.
 void keeper_hook(uint8_t mux, uint8_t method);
 
-// The command tail: its length byte, then the text.
+// The command tail: its length byte, then the text. The target.
 const uint8_t* command_tail();
 
-// Paragraphs from the PSP to the end of the resident part.
+// Paragraphs from the PSP to the end of the resident part. The target (the DOS link map).
 uint16_t keeper_resident_paragraphs();
 
 // Writes any held standard output, ends the process with status 0 and keeps the first
-// `paragraphs` of its memory.
+// `paragraphs` of its memory. The target.
 [[noreturn]] void terminate_resident(uint16_t paragraphs);
 
-// The resident part's work after a video BIOS call that keeper_acts_on() picks: the switch
-// again by keeper_method, where the mode now in force is one the keeper switches in.
+// The resident part's work after a video BIOS call that may have brought blinking back: the
+// switch again by keeper_method, where the mode now in force is one the keeper switches in.
+// keeper/ (resident.cpp); the target's hook calls it.
 void keeper_reapply();
 
-// keeper_acts_on() for the hook, which calls it with the caller's AX.
-bool keeper_acts(uint16_t ax);
-
-// The keeper's entry, called by the startup.
+// The keeper's entry, called by the startup. keeper/ (keeper.cpp).
 int brightkp_main();
 }

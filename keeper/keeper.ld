@@ -21,14 +21,17 @@ SECTIONS
   . = 0x100;
   .entry : { KEEP(*(.text.entry)) }
   __resident_load = .;
-  /* The hooks, the C++ they call and the switch with the platform routines beneath it, their
-     data with them. They must be all that the resident code reaches:
-     tests/keeper/check_resident.py proves it from the relocations. */
+  /* The hooks (keeper/resident.S), then the C++ they call and the switch with the platform
+     routines beneath it, then their data. They must be all that the resident code reaches, and
+     the code after the hooks may change no register that the int 10h hook does not keep:
+     tests/keeper/check_resident.py proves both from the link. */
   .resident RESIDENT_BASE : AT(__resident_load) {
     KEEP(*(.resident))
-    *(.text.keeper_acts .text.keeper_reapply .text.*switch_to_intensity*)
+    __resident_hooks_end = .;
+    *(.text.keeper_reapply .text.*switch_to_intensity*)
     *(.text.*cga_text_mode* .text.*cga_mode_control_value* .text.*bios_graphics_mode*)
-    *(.text.bda_peek .text.bda_poke .text.port_write .text.video_bios)
+    *(.text.bda_peek .text.bda_poke .text.port_write)
+    __resident_code_end = .;
     *(.rodata.*switch_to_intensity* .data.*switch_to_intensity* .bss.*switch_to_intensity*)
   }
   __resident_size = SIZEOF(.resident);

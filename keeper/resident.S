@@ -1,109 +1,155 @@
 /* The keeper's resident hooks: int 10h, which switches bright backgrounds on again after every
-   mode set, and the multiplex interrupt (AMIS, int 2Dh), on which a later BRIGHTKP finds it.
-   This section comes first in the image and stays in memory with the C++ that the linker script
-   places beside it; the rest is freed when the program goes resident. */
+   mode set, and the multiplex interrupt (AMIS, int 2Dh), on which a later BRIGHTKP finds it and
+   any AMIS remover uninstalls it. This section comes first in the image and stays in memory with
+   the C++ that the linker script places beside it; the rest is freed when the program goes
+   resident. The hooks are assembly for their size and because they run under every register
+   and stack state a caller may have. */
 #include "platform/dos/abi.inc"
 #include "platform/pc.h"
+#include "keeper/resident.h"
 
-/* Interrupt sharing protocol header, which AMIS asks of every handler a resident program
-   installs, so that other tools can walk a chain: a short jump to the handler, the previous
-   handler, the signature, flags, a short jump to a hardware reset routine (none is driven
-   here, so it is a far return) and reserved bytes. */
 JMP_SHORT = 0xEB
+ISP_PREVIOUS = 2                /* in a header: the previous handler, offset then segment */
+ISP_SIGNATURE_AT = 6            /* ... the signature */
+ISP_RESET_JUMP = 9              /* ... the short jump to the hardware reset routine */
 ISP_SIGNATURE = 0x424B          /* "KB" */
 ISP_RESERVED = 7
-AMIS_INSTALL_CHECK = 0x00       /* AL: installation check */
-AMIS_INSTALLED = 0xFF           /* ... AL on return: installed, CX version, DX:DI signature */
-AMIS_HOOKED = 0x04              /* AL: the hooked interrupts, returned in DX:BX */
-AMIS_NOT_SUPPORTED = 0x00       /* AL on return for any other function */
 KEEPER_VERSION = 0x0100         /* CX of the installation check: 1.00 */
 SIGNATURE_TEXT = 8              /* manufacturer and product: 8 blank-padded bytes each */
+IVT_SEGMENT = 0                 /* the interrupt vectors, 4 bytes each */
+IVT_ENTRY_SHIFT = 2
+FRAME_FLAGS = 4                 /* in an INT frame: IP, CS, then FLAGS */
+BUSY_BIT = 0                    /* in keeper_busy */
+CALLER_STACK = 6                /* the caller's ESP and SS, at the top of the hook's stack */
 
-        .macro  isp_header name, handler
+/* A short jump at FROM reaches TARGET, or the build stops. */
+        .macro  check_short from, target
+        .if     \target - (\from + 2) > 127 || \target - (\from + 2) < -128
+        .error  "a short jump to \target is out of range"
+        .endif
+        .endm
+
+/* Interrupt sharing protocol header, which AMIS asks of every handler a resident program
+   installs, so that other programs can walk a chain and unlink themselves from it: a short jump
+   to the handler just after it, the previous handler, the signature, flags, a short jump to a
+   hardware reset routine and reserved bytes. No hardware is driven here, so the reset routine is
+   the far return just before the header, which keeps both jumps' distances constant for the
+   checks. A handler chains through its header's previous handler, so that a later program may
+   unlink itself from above the keeper by patching that field. */
+        .macro  isp_header name
+\name\()_reset:
+        lret
         .globl  \name
 \name\():
-        .byte   JMP_SHORT, \handler - (. + 1)
+        .byte   JMP_SHORT, \name\()_handler - (. + 1)
+        .globl  \name\()_previous
 \name\()_previous:
         .long   0
         .word   ISP_SIGNATURE
         .byte   0               /* not the first handler of a hardware interrupt */
-        .byte   JMP_SHORT, keeper_retf - (. + 1)
+        .byte   JMP_SHORT, \name\()_reset - (. + 1)
         .skip   ISP_RESERVED
+\name\()_handler:
+        check_short \name, \name\()_handler
+        check_short \name + ISP_RESET_JUMP, \name\()_reset
+        .if     \name\()_previous - \name != ISP_PREVIOUS
+        .error  "the previous handler is at ISP_PREVIOUS"
+        .endif
         .endm
 
         .section .resident, "awx"
-        .globl  keeper_int10_previous, keeper_int2d_previous, keeper_mux, keeper_method
-        .globl  keeper_stack_segment, keeper_signature
+        .globl  keeper_mux, keeper_method, keeper_signature
 
-/* int 10h. A call that keeper_acts() picks goes to the previous handler as a call, and once it
-   has returned the switch runs on the hook's own stack; every other call goes straight on. What
-   the caller gets back is every register and flag as the previous handler returned them. */
-        isp_header keeper_int10, int10_entry
-int10_entry:
-#ifdef KEEPER_NEVER_ACTS
-        jmp     int10_straight          /* the control build: the hook is there but idle */
-#endif
+/* int 10h. A call that may have brought blinking back (a mode set, a VESA mode set, a text font
+   load) goes to the previous handler as a call, and once it has returned the switch runs on the
+   hook's own stack; every other call goes straight on. The caller gets back every register and
+   flag as the previous handler returned them.
+
+   Re-entry: the hook may be entered again while it works, by an interrupt handler's int 10h
+   (the BIOS may enable interrupts), by a later hook that chains to it with interrupts on, or by
+   a multitasker that switches contexts inside a BIOS call (the keeper loaded before it) and
+   runs another program's int 10h. The only state a call shares with another is the busy bit and
+   the hook's stack, and the stack belongs to the one call that set the bit: the bit is tested
+   and set in one instruction with interrupts off, and interrupts stay off until the switch's
+   BIOS call, which the BIOS may run with them on. A call that finds the bit set (a nested call,
+   or another context's while this one switches) leaves the switch to the one that holds it.
+   The flags for the chained call come from the call's own INT frame and the caller's SS:ESP is
+   kept at the top of the hook's stack, so no per-call value stays in memory outside it. */
+        isp_header keeper_int10
         pushf                           /* as INT left them, for the handler */
-        cmpb    $0, %cs:keeper_busy     /* the switch's own call, and anything it calls */
-        jne     int10_chain
-        pushl   %eax
-        pushl   %ecx
-        pushl   %edx
-        calll   keeper_acts             /* AX in EAX; it reads no memory, so DS is free */
-        test    %al, %al
-        popl    %edx
-        popl    %ecx
-        popl    %eax
-        jnz     int10_act
-int10_chain:
-        popf
+#ifndef KEEPER_NEVER_ACTS               /* the control build: the hook is there but idle */
+        cmpb    $0, %cs:keeper_busy     /* a nested call goes straight on */
+        jne     int10_straight
+#ifndef KEEPER_SKIP_MODE_SET            /* each SKIP leaves one trigger out, for a control */
+        test    %ah, %ah                /* AH = VIDEO_SET_MODE */
+        jz      int10_act
+#endif
+#ifndef KEEPER_SKIP_VESA
+        cmp     $VESA_SET_MODE, %ax
+        je      int10_act
+#endif
+#ifndef KEEPER_SKIP_FONT
+        cmp     $VIDEO_CHARGEN, %ah
+        jne     int10_straight
+        push    %ax
+        and     $(0xFF & ~CHARGEN_RECALCULATE), %al     /* with or without recalculating */
+        cmp     $CHARGEN_LOAD_LAST, %al
+        pop     %ax
+        jbe     int10_act
+#endif
+#endif
 int10_straight:
+        popf
         ljmp    *%cs:keeper_int10_previous
-/* The previous handler is called as INT would call it: the caller's flags from the INT frame
-   pushed for its IRET, and entered with the flags INT left. Interrupts are still off, so nothing
-   can come between the frame's flags and the call through the word that carries them. */
+/* The previous handler is called as INT would call it: with the flags INT left, and the
+   caller's flags from the INT frame pushed for its IRET. */
 int10_act:
         popf
+        push    %ax                     /* a word for the frame's flags */
         push    %bp
         mov     %sp, %bp
-        mov     6(%bp), %bp             /* the frame: BP, IP, CS, then FLAGS */
-        mov     %bp, %cs:chain_flags
+        pushw   2 + 2 + FRAME_FLAGS(%bp)        /* above BP and that word */
+        popw    2(%bp)
         pop     %bp
-        pushw   %cs:chain_flags
         lcall   *%cs:keeper_int10_previous
-        pushf                           /* the flags it returned */
-        movb    $1, %cs:keeper_busy     /* first: an interrupt's int 10h now goes straight on */
-        mov     %esp, %cs:caller_esp
-        mov     %ss, %cs:caller_ss
-        lssl    %cs:keeper_stack, %esp
-        pushl   %eax                    /* what the compiled code may change; it keeps the */
-        pushl   %ecx                    /* other registers (platform/dos/abi.inc) */
-        pushl   %edx
-        push    %ds
-        push    %es
-        push    %fs
-        push    %gs
+        pushf                           /* the flags it returned, for the caller */
+        cli
+        btsw    $BUSY_BIT, %cs:keeper_busy
+        jc      int10_return            /* the switch is at work in another call */
+        mov     %ss, %cs:keeper_caller_stack + 4
+        mov     %esp, %cs:keeper_caller_stack
+        push    %cs                     /* POP SS holds interrupts off for one more instruction */
+        pop     %ss
+        mov     $keeper_caller_stack, %esp
+        pushl   %eax                    /* what the compiled code changes: EBX, ESI, EDI, EBP */
+        pushl   %edx                    /* it keeps (platform/dos/abi.inc), and of the rest it */
+        push    %ds                     /* touches only these (tests/keeper/check_resident.py) */
         push    %cs
         pop     %ds
-        push    %cs
-        pop     %es
-        cld
         calll   keeper_reapply
-        pop     %gs
-        pop     %fs
-        pop     %es
         pop     %ds
         popl    %edx
-        popl    %ecx
         popl    %eax
-        lssl    %cs:caller_esp, %esp
+        lss     %cs:keeper_caller_stack, %esp
         movb    $0, %cs:keeper_busy     /* MOV leaves the flags */
+int10_return:
         popf
         lret    $2                      /* the flags stay as the handler returned them */
 
+/* void video_call(uint16_t ax, uint16_t bx): the switch's BIOS call, to the handler the hook
+   chains to, so that it does not come back through the hook. It loads the two registers the
+   switch sets and keeps BX; the EGA and VGA BIOS's blink service it calls changes no other. */
+        .globl  video_call
+video_call:
+        push    %bx
+        mov     %dx, %bx
+        pushf
+        lcall   *%cs:keeper_int10_previous
+        pop     %bx
+        retl
+
 /* int 2Dh: answers on the keeper's multiplex number, passes every other one on. */
-        isp_header keeper_int2d, int2d_entry
-int2d_entry:
+        isp_header keeper_int2d
         cmp     %cs:keeper_mux, %ah
         je      1f
         ljmp    *%cs:keeper_int2d_previous
@@ -111,24 +157,92 @@ int2d_entry:
         jne     2f
         mov     $AMIS_INSTALLED, %al
         mov     $KEEPER_VERSION, %cx
-        mov     %cs, %dx
         mov     $keeper_signature, %di
-        iret
+        jmp     3f
 2:      cmp     $AMIS_HOOKED, %al
-        jne     3f
-        mov     %cs, %dx
-        mov     $keeper_hooked, %bx
-        iret                            /* AL stays AMIS_HOOKED: the list is there */
-3:      mov     $AMIS_NOT_SUPPORTED, %al
+        jne     4f
+        mov     $keeper_hooked, %bx     /* AL stays AMIS_HOOKED: the list is there */
+3:      mov     %cs, %dx
         iret
-keeper_retf:
-        lret
+4:      cmp     $AMIS_UNINSTALL, %al
+        je      keeper_uninstall
+        mov     $AMIS_NOT_SUPPORTED, %al
+        iret
+
+/* AMIS uninstall, for BRIGHTKP /U and any AMIS remover. The keeper can leave a chain where every
+   handler above it carries an interrupt sharing header: the vector points at the keeper's
+   header, or at a header whose previous handler leads, header by header, to the keeper's. A
+   first pass walks both chains and changes nothing; where a handler without a header is in the
+   way it answers AMIS_UNINSTALL_FAILED. Otherwise a second pass writes the keeper's previous
+   handler where each chain points at it (the vector or the header above), and the memory block
+   is freed. Interrupts are off from the INT to the last write, so that no hook comes in
+   between. The return address in DX:BX is not used: the call returns here. */
+keeper_uninstall:
+        pusha
+        push    %ds
+        push    %es
+        push    %cs
+        pop     %ds
+        cld
+        mov     $1, %bp                 /* 1: the pass that checks, then 0: the one that unlinks */
+5:      mov     $keeper_hooked, %si
+6:      lodsb                           /* the interrupt number */
+        cbw
+        shl     $IVT_ENTRY_SHIFT, %ax
+        xchg    %ax, %di
+        push    $IVT_SEGMENT
+        pop     %es
+        lodsw                           /* the keeper's header for it */
+7:      cmp     %ax, %es:(%di)          /* ES:DI: the far pointer that leads to the next handler */
+        jne     8f
+        mov     %cs, %bx
+        cmp     %bx, %es:2(%di)
+        je      9f
+8:      les     %es:(%di), %di          /* a handler above the keeper: it must have a header */
+        cmpb    $JMP_SHORT, %es:(%di)
+        jne     uninstall_refused
+        cmpw    $ISP_SIGNATURE, %es:ISP_SIGNATURE_AT(%di)
+        jne     uninstall_refused
+        inc     %di                     /* its previous handler: ISP_PREVIOUS */
+        inc     %di
+        jmp     7b
+9:      test    %bp, %bp
+        jnz     10f
+        push    %si
+        lea     ISP_PREVIOUS(%eax), %si /* the keeper's own previous handler, in its place */
+        movsw
+        movsw
+        pop     %si
+10:     cmp     $keeper_hooked_end, %si
+        jb      6b
+        dec     %bp
+        jz      5b
+        push    %cs                     /* the block starts at the PSP, the keeper's segment */
+        pop     %es
+        mov     $DOS_FREE, %ah
+        int     $0x21
+        mov     $AMIS_UNINSTALLED, %al
+        jmp     11f
+uninstall_refused:
+        mov     $AMIS_UNINSTALL_FAILED, %al
+11:     mov     %sp, %bp
+        mov     %al, 2 + 2 + 14(%bp)    /* AL of the registers PUSHA saved under ES and DS */
+        pop     %es
+        pop     %ds
+        popa
+        iret
+.if VIDEO_SET_MODE != 0 || AMIS_INSTALL_CHECK != 0
+.error "the hook tests AH and AL for zero"
+.endif
+.if VIDEO_INTERRUPT >= 0x80 || MULTIPLEX_INTERRUPT >= 0x80
+.error "CBW makes the interrupt numbers words"
+.endif
 
 /* The signature the installation check points at: manufacturer, product, description. */
 keeper_signature:
         .ascii  "BRIGHTBG"
         .ascii  "BRIGHTKP"
-.if . - keeper_signature != 2 * SIGNATURE_TEXT
+.if . - keeper_signature != AMIS_SIGNATURE_BYTES || AMIS_SIGNATURE_BYTES != 2 * SIGNATURE_TEXT
 .error "the signature's two names are 8 bytes each"
 .endif
         .asciz  "Bright backgrounds"
@@ -138,25 +252,18 @@ keeper_hooked:
         .word   keeper_int10
         .byte   MULTIPLEX_INTERRUPT
         .word   keeper_int2d
+keeper_hooked_end:
 
 keeper_mux:
         .byte   0
 keeper_method:
         .byte   0
-keeper_busy:
-        .byte   0
-        .balign 2
-chain_flags:
+keeper_busy:                            /* BUSY_BIT: the hook's stack is in use */
         .word   0
-        .balign 2
-caller_esp:
-        .long   0
-caller_ss:
-        .word   0
-keeper_stack:
-        .long   keeper_stack_top        /* past the resident image: see keeper.ld */
-keeper_stack_segment:
-        .word   0
+
+/* Where the caller's ESP and SS are kept while the hook runs on its own stack, which grows down
+   from there: see keeper.ld. */
+keeper_caller_stack = keeper_stack_top - CALLER_STACK
 
 /* The image starts here, before the resident part: a jump to the startup, which is freed. */
         .section .text.entry, "ax"

@@ -60,6 +60,11 @@ void port_write(uint16_t port, uint8_t value);
 // into *out (which may be in).
 void video_bios(const video_regs* in, video_regs* out);
 
+// Calls interrupt 10h with AX and BX, for a service that takes no other register and returns
+// nothing; the other registers are as the caller left them. The resident keeper supplies its own
+// (keeper/resident.S); everything else has platform/video_call.cpp's, through video_bios.
+void video_call(uint16_t ax, uint16_t bx);
+
 // Reads and writes a byte of the BIOS data area (segment 0040h).
 uint8_t bda_peek(uint16_t offset);
 void bda_poke(uint16_t offset, uint8_t value);

@@ -60,23 +60,28 @@ REGS_WORDS = 8          /* video_regs: AX, BX, CX, DX, SI, DI, the carry word, t
         popal
         retl
 
-/* uint8_t bda_peek(uint16_t offset) */
+/* uint8_t bda_peek(uint16_t offset). DS is kept, at no more bytes than loading a free segment
+   register: the resident keeper's hook does not save the others. */
         routine bda_peek
         push    %bx
         xchg    %ax, %bx
+        push    %ds
         push    $BDA_SEGMENT
-        pop     %fs
-        mov     %fs:(%bx), %al
+        pop     %ds
+        mov     (%bx), %al
+        pop     %ds
         pop     %bx
         retl
 
-/* void bda_poke(uint16_t offset, uint8_t value) */
+/* void bda_poke(uint16_t offset, uint8_t value), keeping DS as bda_peek does */
         routine bda_poke
         push    %bx
         xchg    %ax, %bx
+        push    %ds
         push    $BDA_SEGMENT
-        pop     %fs
-        mov     %dl, %fs:(%bx)
+        pop     %ds
+        mov     %dl, (%bx)
+        pop     %ds
         pop     %bx
         retl
 

@@ -7,7 +7,7 @@
 #include "platform/sim/sim_keeper.hpp"
 #include "platform/sim/sim_pc.hpp"
 
-// What the DOS build's link map gives; the simulated PC only passes it on to DOS.
+// Any size: the simulated PC only passes it on to DOS.
 const uint16_t SIM_RESIDENT_PARAGRAPHS = 48;
 const uint16_t SIM_SEGMENT = 0x1234;  // where the resident copy's PSP is
 
@@ -33,11 +33,14 @@ void keeper_look_up(keeper_presence* p) {
   }
 }
 
-bool keeper_hooks_intact(uint16_t segment) { return segment == SIM_SEGMENT && !dos.hooked_since; }
-
-void keeper_unhook(uint16_t) {
+// The resident part's answer: it unlinks itself from under handlers with interrupt sharing
+// headers, and refuses under one without.
+uint8_t keeper_uninstall(uint8_t mux) {
+  if (!dos.resident || mux != dos.mux || dos.above == sim_dos::PLAIN_HOOK)
+    return AMIS_UNINSTALL_FAILED;
   dos.resident = false;
   dos.mux_taken[dos.mux] = false;
+  return AMIS_UNINSTALLED;
 }
 
 void keeper_hook(uint8_t mux, uint8_t method) {
@@ -69,6 +72,15 @@ int sim_run_keeper() {
   }
 }
 
+// The hook's decision, as keeper/resident.S makes it: a mode set (with or without the no-clear
+// bit), a VESA mode set, or a text character generator load, with or without recalculating the
+// rows.
+static bool sim_hook_acts(uint16_t ax) {
+  const uint8_t ah = ax >> 8, al = ax & 0xFF;
+  if (ah == VIDEO_SET_MODE || ax == VESA_SET_MODE) return true;
+  return ah == VIDEO_CHARGEN && (al & ~CHARGEN_RECALCULATE) <= CHARGEN_LOAD_LAST;
+}
+
 // The BIOS's side of the calls the keeper's tests make: mode sets, VESA mode sets (a VESA mode
 // number leaves a mode byte of the BIOS's own in the data area), character generator loads
 // (those that recalculate the rows reset the attribute controller, and so the blink bit), and
@@ -87,5 +99,5 @@ void sim_video_call(uint16_t ax, uint16_t bx) {
   } else if (ax == (VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY)) {
     sim_blink_service(bx);
   }
-  if (dos.resident && keeper_acts_on(ax)) keeper_reapply();
+  if (dos.resident && sim_hook_acts(ax)) keeper_reapply();
 }

@@ -12,7 +12,9 @@ struct sim_dos {
   std::array<bool, 256> mux_taken = {};  // multiplex numbers other programs answer on
   bool resident = false;                 // a copy of the keeper is resident ...
   uint8_t mux = 0;                       // ... answering on this number
-  bool hooked_since = false;             // another program hooked int 10h or int 2Dh after it
+  // What hooked int 10h or int 2Dh above the resident copy since it was installed.
+  enum above_keeper : uint8_t { NOTHING, SHARING_HOOK, PLAIN_HOOK };
+  above_keeper above = NOTHING;  // SHARING_HOOK: with an interrupt sharing header; PLAIN: without
   bool environment_freed = false;
   uint16_t kept_paragraphs = 0;  // what the DOS keep call asked for; 0 when the run ended
 };

@@ -110,10 +110,13 @@ def checker_command(link_map, hold):
 
 
 # The most the hook may add to an int 10h call's depth on the caller's stack, above the call's
-# own return frame: the caller's flags it pushes for the previous handler (2), the 12 bytes of
-# EAX, ECX and EDX it saves around its decision, the decision's 4-byte return address and the 4
-# bytes the compiled decision saves. The chained call's frame (6) lies within that.
-HOOK_DEPTH_LIMIT = 2 + 12 + 4 + 4
+# own INT frame: the word it pushes for the chained call's flags (a copy of the frame's) and that
+# call's far return, 2 + 4 bytes, which is also as deep as its BP and the copy pass on their way
+# there (the flags it pushes first are off again by then). Where the BIOS calls int 10h itself
+# inside a mode set (the LGPL VGA BIOS does), that inner call passes the hook too and adds as
+# much again.
+HOOK_PASS_DEPTH = 2 + 4
+HOOK_DEPTH_LIMIT = 2 * HOOK_PASS_DEPTH
 REGISTER_NAMES = ["EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "FLAGS", "DS", "ES"]
 
 

@@ -1,6 +1,5 @@
-// BRIGHTKP: which video BIOS calls make its hook act, the modes it switches in, its install
-// decision and command line, whole runs over the simulated DOS, and the hook at work after
-// mode sets.
+// BRIGHTKP: the modes it switches in, its install decision and command line, whole runs over the
+// simulated DOS, and the hook at work after mode sets.
 #include "keeper/keeper.hpp"
 
 #include <gtest/gtest.h>
@@ -14,21 +13,6 @@
 #include "tests/unit/case_name.hpp"
 
 namespace {
-
-TEST(KeeperActsOnTest, ModeSetsVesaModeSetsAndTextFontLoadsOnly) {
-  struct {
-    uint16_t ax;
-    bool acts;
-  } const cases[] = {
-      {0x0003, true},  {0x0083, true},  {0x0001, true},  {0x0013, true},  {0x00FF, true},
-      {0x4F02, true},  {0x4F00, false}, {0x4F03, false}, {0x4E02, false}, {0x1100, true},
-      {0x1104, true},  {0x1105, false}, {0x110F, false}, {0x1110, true},  {0x1114, true},
-      {0x1115, false}, {0x1120, false}, {0x1124, false}, {0x1130, false}, {0x1003, false},
-      {0x1000, false}, {0x0E41, false}, {0x0100, false}, {0x0F00, false}, {0x1200, false},
-      {0x0103, false}, {0x1202, false}, {0x2100, false}, {0x8003, false}, {0x1111, true},
-  };
-  for (const auto& c : cases) EXPECT_EQ(keeper_acts_on(c.ax), c.acts) << std::hex << c.ax;
-}
 
 TEST(KeeperModeTest, SwitchesInTextModesAndModesAbove13hOnly) {
   for (unsigned mode = 0; mode <= 0xFF; ++mode) {
@@ -94,7 +78,7 @@ const std::string USAGE =
     "BRIGHTKP /U    uninstalls it\r\n"
     "BRIGHTKP /?    shows this help\r\n";
 
-enum before : uint8_t { NOTHING, RESIDENT, HOOKED_SINCE, MUX_FULL, MUX_LOW_TAKEN };
+enum before : uint8_t { NOTHING, RESIDENT, SHARED_SINCE, HOOKED_SINCE, MUX_FULL, MUX_LOW_TAKEN };
 
 struct keeper_run {
   const char* name;
@@ -126,6 +110,7 @@ const keeper_run KEEPER_RUNS[] = {
   {"vga_again",           {sim_adapter::vga},          "",     RESIDENT,     EXIT_ALREADY_RESIDENT, ALREADY,      true,  false},
   {"uninstall",           {sim_adapter::vga},          " /U",  RESIDENT,     EXIT_UNINSTALLED,      UNINSTALLED,  false, false},
   {"uninstall_lower",     {sim_adapter::vga},          " /u",  RESIDENT,     EXIT_UNINSTALLED,      UNINSTALLED,  false, false},
+  {"uninstall_shared",    {sim_adapter::vga},          " /U",  SHARED_SINCE, EXIT_UNINSTALLED,      UNINSTALLED,  false, false},
   {"uninstall_hooked",    {sim_adapter::vga},          " /U",  HOOKED_SINCE, EXIT_HOOKED_SINCE,     HOOKED,       true,  false},
   {"uninstall_none",      {sim_adapter::vga},          " /U",  NOTHING,      EXIT_NOT_RESIDENT,     NOT_RESIDENT, false, false},
   {"usage",               {sim_adapter::vga},          " /?",  NOTHING,      EXIT_USAGE,            USAGE,        false, false},
@@ -148,12 +133,14 @@ TEST_P(KeeperRunTest, StatusOutputAndWhatStaysResident) {
   sim_dos& dos = sim_dos_reset();
   if (c.state == MUX_FULL) dos.mux_taken.fill(true);
   if (c.state == MUX_LOW_TAKEN) dos.mux_taken[0] = dos.mux_taken[1] = true;
-  if (c.state == RESIDENT || c.state == HOOKED_SINCE) {
+  const bool earlier = c.state == RESIDENT || c.state == SHARED_SINCE || c.state == HOOKED_SINCE;
+  if (earlier) {
     dos.resident = true;
     dos.mux = EARLIER_MUX;
     dos.mux_taken[EARLIER_MUX] = true;
   }
-  dos.hooked_since = c.state == HOOKED_SINCE;
+  if (c.state == SHARED_SINCE) dos.above = sim_dos::SHARING_HOOK;
+  if (c.state == HOOKED_SINCE) dos.above = sim_dos::PLAIN_HOOK;
   dos.tail = c.tail;
 
   EXPECT_EQ(sim_run_keeper(), c.status);
@@ -166,7 +153,7 @@ TEST_P(KeeperRunTest, StatusOutputAndWhatStaysResident) {
   if (installed) {
     EXPECT_EQ(dos.mux, c.state == MUX_LOW_TAKEN ? 2 : 0);
   }
-  if (c.state == RESIDENT || c.state == HOOKED_SINCE) {
+  if (earlier) {
     EXPECT_EQ(dos.mux_taken[EARLIER_MUX], c.resident);  // /U gives its number back
   }
   // Only an install touches the display: nothing written to the screen but standard output.
