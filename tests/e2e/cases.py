@@ -278,15 +278,17 @@ CASES = [
     Keeper("keeper_ega", "ega", on=(DOSBOXX,)),
     # Its controls: the hook installed but idle; one trigger left out each; the stack at the
     # 192 bytes it had before it was measured, where the busy timer's ticks overflow it: the
-    # image changes, or the keeper's code does and the run does not come to an end.
+    # image changes, or the keeper's code does and the run does not come to an end. Where the
+    # hook never switches after a mode set, no tick lands on its stack in the busy timer's run,
+    # which fails that check too.
     Keeper("control_keeper_idle_vga", "vgaonly", on=BOTH + REAL_BIOS, program="kpnohook",
-           control=must_fail("keeper", "pixels")),
+           control=must_fail("keeper", "busy", "pixels")),
     Keeper("control_keeper_idle_cga", "cga", on=BOTH, program="kpnohook",
            control=must_fail("keeper", "pixels")),
     Keeper("control_keeper_idle_ega", "ega", on=(DOSBOXX,), program="kpnohook",
-           control=must_fail("keeper", "pixels")),
+           control=must_fail("keeper", "busy", "pixels")),
     Keeper("control_keeper_no_mode_set", "vgaonly", on=BOTH + REAL_BIOS, program="kpnomode",
-           picture=False, control=must_fail("keeper")),
+           picture=False, control=must_fail("keeper", "busy")),
     Keeper("control_keeper_no_vesa", "svga_s3", on=BOTH, program="kpnovesa", picture=False,
            control=must_fail("keeper")),
     Keeper("control_keeper_no_vesa_vga", "vgaonly", on=REAL_BIOS, program="kpnovesa",

@@ -22,6 +22,9 @@ uint16_t int10_depth(uint16_t ax);
 void int10_registers(uint16_t ax, uint32_t* out);
 void later_hook_install();
 void later_hook_remove();
+void sti_shim_install();
+void sti_shim_remove();
+extern volatile uint8_t sti_shim_on;
 void busy_timer();
 extern volatile uint32_t busy_previous;
 extern volatile uint16_t busy_keeper_segment, busy_ticks, busy_landings;
@@ -150,7 +153,7 @@ static void write_bright_row(uint8_t cols) {
     poke_far(COLOUR_TEXT_SEGMENT, col * 2, BRIGHT_ROW_ATTR << 8 | 'K');
 }
 
-static bool ega_bios;
+static bool ega_bios, vga;
 
 const uint16_t BLINK_REQUEST = VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY;
 
@@ -164,6 +167,12 @@ static void ask_for_blinking() {
   const uint8_t value = bda(BDA_CRT_MODE_SET) | CGA_MODE_BLINK;
   poke_far(BDA_SEGMENT, BDA_CRT_MODE_SET, value | bda(BDA_CRT_MODE_SET + 1) << 8);
   port_write(CGA_MODE_CONTROL_PORT, value);
+}
+
+// Whether attribute bit 7 blinked after a step: by the attribute controller on a VGA, by the
+// BIOS copy of the mode control value elsewhere (an EGA BIOS keeps it in step).
+static bool blinked(const step_record& s) {
+  return vga ? s.ac & AC_MODE_BLINK : s.crt & CGA_MODE_BLINK;
 }
 
 static step_record step(uint16_t ax, uint16_t bx = 0) {
@@ -679,8 +688,9 @@ void check_main() {
   dos(DOS_RESIZE << 8, OWN_PARAGRAPHS);
   const machine m = probe_machine();
   ega_bios = static_cast<uint8_t>(m.ega.bx) != EGA_INFO;
-  const bool vga = static_cast<uint8_t>(m.dcc.ax) == DCC_SUPPORTED;
+  vga = static_cast<uint8_t>(m.dcc.ax) == DCC_SUPPORTED;
   int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
+  sti_shim_install();  // for the whole run, so that the keeper chains to it; off until needed
 
   // An int 10h call's depth on the caller's stack, a mode set and a call that is none.
   const uint16_t DEPTH_CALLS[] = {VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80,
@@ -730,16 +740,18 @@ void check_main() {
   take_memory(memory_repeat_after);
   const uint16_t own_stack = own_stack_used(keeper_segment);
 
-  // The mode sets again under the busy timer, with the keeper's stack filled afresh: the same
-  // must hold, and the image must be as the install left it.
+  // The mode sets again under the busy timer, with the keeper's stack filled afresh and the BIOS
+  // enabling interrupts: the same must hold, and the image must be as the install left it.
   fill_own_stack(keeper_segment);
   static uint8_t bda_busy[BDA_BYTES];
+  sti_shim_on = 1;  // interrupts land in the switch's BIOS call too, on the keeper's stack
   busy_timer_install(keeper_segment);
   for (uint16_t i = 0; i < BUSY_MODE_SETS; ++i) {
     int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
     busy_pause(i);
   }
   busy_timer_remove();
+  sti_shim_on = 0;
   for (uint16_t i = 0; i < BDA_BYTES; ++i) bda_busy[i] = bda(i);
   static memory_record memory_busy;
   take_memory(memory_busy);
@@ -788,11 +800,15 @@ void check_main() {
   const hook_list other_hooks = hooks_of(other.mux);
   const uint8_t other_unlinked = unlink_all(other_hooks);
   const uint16_t other_freed = dos_free(other.block);
+  // The install above the second program switched by itself: the picture is to show what the
+  // hook left after the mode sets.
+  if (blinked(repeated)) ask_for_blinking();
   exec_record cleanup{};
   const bool cleaning = second_left != MUX_COUNT || keeper_left != MUX_COUNT;
   if (cleaning) cleanup = run_keeper(UNINSTALL_TAIL.bytes);
   const vectors_record after = take_vectors();
   take_memory(memory_after);
+  sti_shim_remove();
 
   report_open();
   put_machine(m);

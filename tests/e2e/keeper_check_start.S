@@ -25,6 +25,20 @@ later_hook_install:
 later_hook_remove:
         unhook_int10 later_previous
 
+/* Below the keeper, a video BIOS that enables interrupts as it starts a service, as real ones
+   do: while sti_shim_on is set, every int 10h call goes on to the handler found with interrupts
+   on, the keeper's own BIOS call in its switch too. */
+        .globl  sti_shim_install, sti_shim_remove, sti_shim_on
+sti_shim:
+        cmpb    $0, %cs:sti_shim_on
+        je      1f
+        sti
+1:      ljmp    *%cs:sti_shim_previous
+sti_shim_install:
+        hook_int10 sti_shim, sti_shim_previous
+sti_shim_remove:
+        unhook_int10 sti_shim_previous
+
 /* The busy timer's int 8 handler: counts the tick, and a landing on the keeper's stack where SS
    is the keeper's segment; takes BUSY_TIMER_STACK bytes of the stack it came on, writing each,
    and calls int 10h from there; then ends the interrupt itself, or on every tick of the BIOS's
@@ -231,6 +245,10 @@ later_previous:
         .skip   4
 busy_previous:
         .skip   4
+sti_shim_previous:
+        .skip   4
+sti_shim_on:
+        .skip   1
 busy_keeper_segment:
         .skip   2
 busy_ticks:
