@@ -8,11 +8,22 @@
 OUTPUT_FORMAT("elf32-i386")
 ENTRY(_start)
 RESIDENT_BASE = 0x5C;   /* the PSP's first default FCB, the first byte DOS has no use for */
-/* The hook's own stack: the switch's worst use of it, measured by the emulator cases on every
-   emulator (KEEPCHK.COM's "ownstack"), and a reserve for the interrupt handlers that land on it
-   while the switch runs with interrupts on. The switch's depth is not measured yet here. A
-   control build sets the size itself with --defsym=KEEPER_STACK_OVERRIDE=N. */
-KEEPER_SWITCH_DEPTH = 0;
+/* The hook's own stack: the switch's worst use of it, and a reserve for the interrupt handlers
+   that land on it while the switch runs with interrupts on. KEEPCHK.COM's "ownstack" measures
+   the use on every emulator (tests/e2e/keeper_check.cpp); the switch alone, with interrupts
+   kept off through it, peaks in the video BIOS's blink service: below the BIOS's own pushes lie
+   the caller's SS:ESP, the flags for the caller, EAX, EDX, DS, keeper_reapply's return address,
+   and video_call's BX and the BIOS call's flags and far return. On a CGA it peaks in bda_peek and
+   bda_poke, called by the switch below its saved EBX. KEEPER_SWITCH_MEASURED is the most of those
+   measures, the LGPL VGA BIOS's blink service (Bochs) being the deepest BIOS among them.
+   KEEPER_BIOS_MARGIN is for a real EGA or VGA BIOS, which no emulator runs: one that saves every
+   general and segment register at its entry (PUSHA, DS and ES) and dispatches through a near
+   call uses that much more than the LGPL BIOS pushes. A control build sets the size itself
+   with --defsym=KEEPER_STACK_OVERRIDE=N. */
+KEEPER_SWITCH_MEASURED = 40;
+KEEPER_SWITCH_OWN = 6 + 2 + 4 + 4 + 2 + 4 + 2 + 2 + 4;  /* the keeper's, below the BIOS's pushes */
+KEEPER_BIOS_MARGIN = (8 * 2 + 2 + 2 + 2) - (KEEPER_SWITCH_MEASURED - KEEPER_SWITCH_OWN);
+KEEPER_SWITCH_DEPTH = KEEPER_SWITCH_MEASURED + KEEPER_BIOS_MARGIN;
 KEEPER_INTERRUPT_RESERVE = 192;
 PROVIDE(KEEPER_STACK_OVERRIDE = KEEPER_SWITCH_DEPTH + KEEPER_INTERRUPT_RESERVE);
 KEEPER_STACK_SIZE = KEEPER_STACK_OVERRIDE;
@@ -32,6 +43,7 @@ SECTIONS
     *(.text.*cga_text_mode* .text.*cga_mode_control_value* .text.*bios_graphics_mode*)
     *(.text.bda_peek .text.bda_poke .text.port_write)
     __resident_code_end = .;
+    *(.resident.switch)
     *(.rodata.*switch_to_intensity* .data.*switch_to_intensity* .bss.*switch_to_intensity*)
   }
   __resident_size = SIZEOF(.resident);

@@ -37,6 +37,7 @@ CALLER_STACK = 6                /* the caller's ESP and SS, at the top of the ho
    checks. A handler chains through its header's previous handler, so that a later program may
    unlink itself from above the keeper by patching that field. */
         .macro  isp_header name
+        .globl  \name\()_reset, \name\()_handler
 \name\()_reset:
         lret
         .globl  \name
@@ -65,16 +66,17 @@ CALLER_STACK = 6                /* the caller's ESP and SS, at the top of the ho
    hook's own stack; every other call goes straight on. The caller gets back every register and
    flag as the previous handler returned them.
 
-   Re-entry: the hook may be entered again while it works, by an interrupt handler's int 10h
-   (the BIOS may enable interrupts), by a later hook that chains to it with interrupts on, or by
-   a multitasker that switches contexts inside a BIOS call (the keeper loaded before it) and
-   runs another program's int 10h. The only state a call shares with another is the busy bit and
-   the hook's stack, and the stack belongs to the one call that set the bit: the bit is tested
-   and set in one instruction with interrupts off, and interrupts stay off until the switch's
-   BIOS call, which the BIOS may run with them on. A call that finds the bit set (a nested call,
-   or another context's while this one switches) leaves the switch to the one that holds it.
-   The flags for the chained call come from the call's own INT frame and the caller's SS:ESP is
-   kept at the top of the hook's stack, so no per-call value stays in memory outside it. */
+   Re-entry: the hook may be entered again while it works, by an interrupt handler's int 10h,
+   by a later hook that chains to it with interrupts on, or by a multitasker that switches
+   contexts inside a BIOS call (the keeper loaded before it) and runs another program's int 10h.
+   The only state a call shares with another is the busy bit and the hook's stack, and the stack
+   belongs to the one call that set the bit: the bit is tested and set in one instruction with
+   interrupts off, and only the call that found it clear moves onto the stack. A call that finds
+   it set (a nested call, or another context's while this one switches) leaves the switch to the
+   one that holds it. The switch runs with interrupts as the BIOS returned them, so interrupt
+   handlers land on the hook's stack, which keeps a reserve for them (keeper.ld). The flags for
+   the chained call come from the call's own INT frame and the caller's SS:ESP is kept at the top
+   of the hook's stack, so no per-call value stays in memory outside it. */
         isp_header keeper_int10
         pushf                           /* as INT left them, for the handler */
 #ifndef KEEPER_NEVER_ACTS               /* the control build: the hook is there but idle */
@@ -116,11 +118,13 @@ int10_act:
         cli
         btsw    $BUSY_BIT, %cs:keeper_busy
         jc      int10_return            /* the switch is at work in another call */
-        mov     %ss, %cs:keeper_caller_stack + 4
-        mov     %esp, %cs:keeper_caller_stack
+        popf                            /* interrupts as the handler returned them; nothing */
+        mov     %ss, %cs:keeper_caller_stack + 4        /* from here to the PUSHF changes */
+        mov     %esp, %cs:keeper_caller_stack           /* the flags */
         push    %cs                     /* POP SS holds interrupts off for one more instruction */
         pop     %ss
         mov     $keeper_caller_stack, %esp
+        pushf
         pushl   %eax                    /* what the compiled code changes: EBX, ESI, EDI, EBP */
         pushl   %edx                    /* it keeps (platform/dos/abi.inc), and of the rest it */
         push    %ds                     /* touches only these (tests/keeper/check_resident.py) */
@@ -130,11 +134,13 @@ int10_act:
         pop     %ds
         popl    %edx
         popl    %eax
+        popf
         lss     %cs:keeper_caller_stack, %esp
         movb    $0, %cs:keeper_busy     /* MOV leaves the flags */
+        lret    $2                      /* the flags stay as the handler returned them */
 int10_return:
         popf
-        lret    $2                      /* the flags stay as the handler returned them */
+        lret    $2
 
 /* void video_call(uint16_t ax, uint16_t bx): the switch's BIOS call, to the handler the hook
    chains to, so that it does not come back through the hook. It loads the two registers the
@@ -147,6 +153,9 @@ video_call:
         lcall   *%cs:keeper_int10_previous
         pop     %bx
         retl
+
+keeper_busy:                            /* BUSY_BIT: the hook's stack is in use */
+        .word   0
 
 /* int 2Dh: answers on the keeper's multiplex number, passes every other one on. */
         isp_header keeper_int2d
@@ -256,10 +265,11 @@ keeper_hooked_end:
 
 keeper_mux:
         .byte   0
+
+/* The switch method: the switch's data, placed with it (keeper.ld). */
+        .section .resident.switch, "aw"
 keeper_method:
         .byte   0
-keeper_busy:                            /* BUSY_BIT: the hook's stack is in use */
-        .word   0
 
 /* Where the caller's ESP and SS are kept while the hook runs on its own stack, which grows down
    from there: see keeper.ld. */
