@@ -125,6 +125,7 @@ class Keeper:
     picture: bool = True
     control: frozenset = field(default_factory=frozenset)
     control_any: bool = False  # one of the control's checks failing is enough
+    wrecks: bool = False  # the control's fault may break the keeper: any other check may fail
     cpu: str = None
     out = "file"
     mode = pc.MODE_COLOUR_TEXT80  # where KEEPCHK.COM starts and ends
@@ -280,21 +281,23 @@ CASES = [
     # 192 bytes it had before it was measured, where the busy timer's ticks overflow it: the
     # image changes, or the keeper's code does and the run does not come to an end. Where the
     # hook never switches after a mode set, no tick lands on its stack in the busy timer's run,
-    # which fails that check too.
+    # which fails that check too. (Bochs runs neither the mode set's nor the VESA mode set's
+    # control: see bochs.py.)
     Keeper("control_keeper_idle_vga", "vgaonly", on=BOTH + REAL_BIOS, program="kpnohook",
            control=must_fail("keeper", "busy", "pixels")),
     Keeper("control_keeper_idle_cga", "cga", on=BOTH, program="kpnohook",
            control=must_fail("keeper", "pixels")),
     Keeper("control_keeper_idle_ega", "ega", on=(DOSBOXX,), program="kpnohook",
            control=must_fail("keeper", "busy", "pixels")),
-    Keeper("control_keeper_no_mode_set", "vgaonly", on=BOTH + REAL_BIOS, program="kpnomode",
+    Keeper("control_keeper_no_mode_set", "vgaonly", on=BOTH + (QEMU,), program="kpnomode",
            picture=False, control=must_fail("keeper", "busy")),
     Keeper("control_keeper_no_vesa", "svga_s3", on=BOTH, program="kpnovesa", picture=False,
            control=must_fail("keeper")),
-    Keeper("control_keeper_no_vesa_vga", "vgaonly", on=REAL_BIOS, program="kpnovesa",
-           control=must_fail("keeper")),
+    Keeper("control_keeper_no_vesa_vga", "vgaonly", on=(QEMU,), program="kpnovesa",
+           picture=False, control=must_fail("keeper")),
     Keeper("control_keeper_no_font", "vgaonly", on=BOTH + REAL_BIOS, program="kpnofont",
            control=must_fail("keeper")),
     Keeper("control_keeper_stack_192", "vgaonly", on=BOTH + REAL_BIOS, program="kpstk192",
-           picture=False, control=must_fail("busy", "completes", "report"), control_any=True),
+           picture=False, control=must_fail("busy", "completes", "report"), control_any=True,
+           wrecks=True),
 ]

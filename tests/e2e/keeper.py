@@ -148,7 +148,8 @@ def parse(text):
             r.setdefault("depth", {})[int(f[1], 16)] = _numbers(f[2:])
         elif f[0] == "registers":
             r.setdefault("registers", {}).setdefault(f[1], {})[int(f[2], 16)] = f[3:]
-        elif f[0] in ("ownstack", "image-bytes", "refused-memory", "keeper-left"):
+        elif f[0] in ("ownstack", "ownstack-interrupts", "image-bytes", "refused-memory",
+                      "keeper-left"):
             r[f[0]] = int(f[1])
         elif f[0] in ("mux", "other-mux"):
             r[f[0]] = int(f[1], 16)
@@ -264,12 +265,12 @@ def check_stack(case, emu, link_map):
             fails.append("int 10h AX=%04Xh hands back %s under the hook, %s without it" % (
                 ax, " ".join("%s=%s" % (n, a) for n, a, _ in differ),
                 " ".join("%s=%s" % (n, b) for n, _, b in differ)))
-    # Without the busy timer the switch alone runs there: no deeper than the depth the link map
+    # With interrupts off the switch alone runs there: no deeper than the depth the link map
     # names for it, which the rest of the stack is sized above.
     depth = map_symbol(link_map, "KEEPER_SWITCH_DEPTH")
     if emu.get("ownstack", depth + 1) > depth:
-        fails.append("the hook's own stack used %s bytes, more than the switch's depth %d of the "
-                     "link map" % (emu.get("ownstack"), depth))
+        fails.append("the switch used %s bytes of the hook's own stack, more than its depth %d in "
+                     "the link map" % (emu.get("ownstack"), depth))
     return fails
 
 

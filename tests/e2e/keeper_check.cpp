@@ -43,8 +43,8 @@ static uint16_t args[ARG_COUNT];
 
 static void parse_args() { parse_numbers(args, ARG_COUNT); }
 
-// The keeper's own stack: filled with a pattern after the install, so that the report can say
-// how deep the steps reached into it.
+// The keeper's own stack: filled with a pattern, so that the report can say how deep the calls
+// since reached into it.
 const uint8_t OWN_STACK_PATTERN = 0x5A;
 
 static void fill_own_stack(uint16_t segment) {
@@ -727,13 +727,22 @@ void check_main() {
   steps[step_count++] = step(BLINK_REQUEST, 1);
   steps[step_count++] = step(vga ? VIDEO_LOAD_8X16_FONT : VIDEO_LOAD_8X14_FONT);
 
-  // 50 mode sets: everything but the display as the first of them left it.
+  const uint16_t own_stack_interrupts = own_stack_used(keeper_segment);
+
+  // 50 mode sets: everything but the display as the first of them left it. They are called with
+  // interrupts off, which the BIOS hands back to the keeper's switch, so that no tick of the
+  // BIOS's clock lands on its stack: what they use of it is the switch's own.
   int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
+  fill_own_stack(keeper_segment);
   for (uint16_t i = 0; i < BDA_BYTES; ++i) bda_copy[i] = bda(i);
   for (uint16_t i = 0; i < IVT_BYTES; ++i) ivt_copy[i] = peek_far_byte(IVT_SEGMENT, i);
   static memory_record memory_repeat_before, memory_repeat_after;
   take_memory(memory_repeat_before);
-  for (uint8_t i = 0; i < REPEATS; ++i) int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
+  for (uint8_t i = 0; i < REPEATS; ++i) {
+    asm volatile("cli" : : : "memory");
+    int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
+    asm volatile("sti" : : : "memory");
+  }
   static uint8_t bda_after[BDA_BYTES];
   for (uint16_t i = 0; i < BDA_BYTES; ++i) bda_after[i] = bda(i);
   const uint16_t ivt_changed = ivt_changes();
@@ -854,6 +863,7 @@ void check_main() {
     put('\n');
   }
   put_field("ownstack", own_stack, DECIMAL);
+  put_field("ownstack-interrupts", own_stack_interrupts, DECIMAL);
   for (uint8_t when = 0; when < 2; ++when)
     for (uint8_t i = 0; i < REGISTER_CALLS; ++i) {
       put_text(when ? "registers installed " : "registers before ");

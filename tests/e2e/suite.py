@@ -108,7 +108,8 @@ def judge(case, driver, outcome):
 def verdict(case, fails, waived=frozenset()):
     """Whether the case passed, its failures left to show, and notes on a control's checks: a
     control passes when each of its checks fails (with control_any, one of them), and no
-    other. A check an emulator's limit waives is not made, so it is not asked to fail."""
+    other (where its fault wrecks the program, whatever else fails). A check an emulator's limit
+    waives is not made, so it is not asked to fail."""
     control = case.control - waived
     if not control:
         return not fails, fails, []
@@ -116,7 +117,9 @@ def verdict(case, fails, waived=frozenset()):
     notes = ["control: its %s check failed as it must: %s" % (
         check, next(t for c, t in fails if c == check))
         for check in sorted(control) if check in failed]
-    left = [(c, t) for c, t in fails if c not in control]
+    # A control whose fault wrecks the program may fail any other check too.
+    wrecked = getattr(case, "wrecks", False)
+    left = [] if wrecked else [(c, t) for c, t in fails if c not in control]
     if case.control_any and not failed & control:
         left.append(("control", "none of its checks %s failed" % "/".join(sorted(control))))
     elif not case.control_any:
@@ -142,7 +145,8 @@ def summary(case, emu, outcome):
         for ax, d in sorted((emu or {}).get("depth", {}).items()):
             parts.append("AX=%04X depth %d/%d bytes" % (ax, d["before"], d["installed"]))
         if emu and "ownstack" in emu:
-            parts.append("own stack %d bytes" % emu["ownstack"])
+            parts.append("own stack %d bytes, %s with the BIOS's interrupts" % (
+                emu["ownstack"], emu.get("ownstack-interrupts")))
         if emu and emu.get("busy"):
             parts.append("busy timer: %(count)d mode sets, %(ticks)d ticks, %(landings)d on the "
                          "keeper's stack, own stack %(ownstack)d bytes" % emu["busy"])
