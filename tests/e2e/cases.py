@@ -286,7 +286,7 @@ CASES = [
     Keeper("control_keeper_idle_vga", "vgaonly", on=BOTH + REAL_BIOS, program="kpnohook",
            control=must_fail("keeper", "busy", "pixels")),
     Keeper("control_keeper_idle_cga", "cga", on=BOTH, program="kpnohook",
-           control=must_fail("keeper", "pixels")),
+           control=must_fail("keeper", "busy", "pixels")),
     Keeper("control_keeper_idle_ega", "ega", on=(DOSBOXX,), program="kpnohook",
            control=must_fail("keeper", "busy", "pixels")),
     Keeper("control_keeper_no_mode_set", "vgaonly", on=BOTH + (QEMU,), program="kpnomode",

@@ -278,15 +278,14 @@ def check_busy(case, emu, link_map):
     """The busy timer ("busy"): through its mode sets, with a BIOS below the keeper that enables
     interrupts in every call, ticks that land on the keeper's stack and take 160 bytes of it and
     an int 10h call leave the keeper's resident image as the install left it, with room left on
-    its stack, and the vectors, the BIOS data area and DOS's memory as they were. Where the
-    switch calls the BIOS (an EGA or VGA), ticks must have landed there, or the run proves
-    nothing; the CGA's switch writes its register with interrupts off."""
+    its stack, and the vectors, the BIOS data area and DOS's memory as they were. Ticks must
+    have landed there, or the run proves nothing."""
     busy = emu.get("busy")
     if not busy:
         return ["no record of the busy timer's run"]
     fails = []
     what = "%d mode sets under the busy timer" % busy["count"]
-    if not busy["landings"] and pc.has_ega_bios(emu["machine"]):
+    if not busy["landings"]:
         fails.append("%s: none of its %d ticks landed on the keeper's stack" % (
             what, busy["ticks"]))
     size = map_symbol(link_map, "KEEPER_STACK_SIZE")
