@@ -6,7 +6,6 @@
    and stack state a caller may have. */
 #include "platform/dos/abi.inc"
 #include "platform/pc.h"
-#include "keeper/resident.h"
 
 JMP_SHORT = 0xEB
 ISP_PREVIOUS = 2                /* in a header: the previous handler, offset then segment */
