@@ -146,6 +146,3 @@ include(${CMAKE_SOURCE_DIR}/tests/e2e/start_state.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/harness.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/controls.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/bootdisk/bootdisk.cmake)
-
-# The control build for the emulator tests: the same keeper, its int 10h hook installed but idle.
-keeper_variant(kpnohook DEFINITIONS KEEPER_NEVER_ACTS)

@@ -97,25 +97,35 @@ class Direct:
 @dataclass(frozen=True)
 class Keeper:
     """BRIGHTKP.COM installed under KEEPCHK.COM (tests/e2e/keeper_check.cpp), which then sets
-    modes and writes with bit 7 set, installs it again, has /U refused under a hook of its own
-    and then done, and reports each step (checks in keeper.py):
-      keeper     bright after every mode set, a program's own blinking until its next one, and
-                 50 mode sets that leave the BIOS data area, the vectors and DOS memory alone
+    modes and writes with bit 7 set, runs mode sets under a busy timer, installs it again, has
+    /U refused under a plain hook of its own and done under a second resident program, installs
+    it once more and removes it as a generic AMIS tool does, and reports each step (checks in
+    keeper.py):
+      keeper     bright after every mode set, VESA mode set and font load, a program's own
+                 blinking until the next of them, and 50 mode sets that leave the BIOS data
+                 area, the vectors and DOS memory alone
       install    exit status and vectors, the resident block as big as the link map says, the
                  environment freed and no handle left open; the second install refused
-      uninstall  /U refused under another hook; /U putting back the vectors, the MCB chain and
-                 the free memory exactly
       stack      what the hook adds to an int 10h call's depth on the caller's stack, and how
-                 much of its own stack the steps used
+                 much of its own stack the steps used: no more than the switch's depth
+      busy       mode sets under a fast timer whose ticks take 160 bytes of the stack they land
+                 on and call int 10h: the keeper's image as the install left it, room left on
+                 its stack, the vectors, the BIOS data area and DOS memory as they were
+      amis       the interrupt-sharing headers of the hooks function 04h lists, and the generic
+                 remover's function 02h completed as its answer asks
+      uninstall  /U refused under a hook without a header, changing nothing; done under the
+                 second program, which keeps working, with the keeper's block a hole below it;
+                 the vectors, the MCB chain and the free memory exactly as before at the end
       stdout     the keeper's messages, in order
       pixels     the six lines' colours, bit 7 as a bright background, after the mode sets"""
     name: str
     machine: str
     on: tuple = (DOSBOX,)
-    program: str = "BRIGHTKP.COM"  # or the control build kpnohook, whose hook never acts
+    program: str = "BRIGHTKP.COM"  # or a control build (paths.KEEPER_CONTROLS)
     picture: bool = True
     control: frozenset = field(default_factory=frozenset)
-    control_any = False
+    control_any: bool = False  # one of the control's checks failing is enough
+    wrecks: bool = False  # the control's fault may break the keeper: any other check may fail
     cpu: str = None
     out = "file"
     mode = pc.MODE_COLOUR_TEXT80  # where KEEPCHK.COM starts and ends
@@ -261,14 +271,33 @@ CASES = [
     # over; the Keeper rows below are where the hook works on.)
     Harness("keeper_small_block_fits", "vgaonly", 9, program="BRIGHTKP.COM", out="file",
             memory="fits"),
-    # The resident keeper, and its control with the hook installed but idle.
+    # The resident keeper; on an S3 BIOS also its VESA mode set through the BIOS's VBE (every
+    # VGA BIOS of QEMU and Bochs has one; the other DOSBox machines answer no VESA call).
     Keeper("keeper_vga", "vgaonly", on=BOTH + REAL_BIOS),
+    Keeper("keeper_svga_s3", "svga_s3", on=BOTH, picture=False),
     Keeper("keeper_cga", "cga", on=BOTH),
     Keeper("keeper_ega", "ega", on=(DOSBOXX,)),
+    # Its controls: the hook installed but idle; one trigger left out each; the stack at the
+    # 192 bytes it had before it was measured, where the busy timer's ticks overflow it: the
+    # image changes, or the keeper's code does and the run does not come to an end. Where the
+    # hook never switches after a mode set, no tick lands on its stack in the busy timer's run,
+    # which fails that check too. (Bochs runs neither the mode set's nor the VESA mode set's
+    # control: see bochs.py.)
     Keeper("control_keeper_idle_vga", "vgaonly", on=BOTH + REAL_BIOS, program="kpnohook",
-           control=must_fail("keeper", "pixels")),
+           control=must_fail("keeper", "busy", "pixels")),
     Keeper("control_keeper_idle_cga", "cga", on=BOTH, program="kpnohook",
            control=must_fail("keeper", "pixels")),
     Keeper("control_keeper_idle_ega", "ega", on=(DOSBOXX,), program="kpnohook",
-           control=must_fail("keeper", "pixels")),
+           control=must_fail("keeper", "busy", "pixels")),
+    Keeper("control_keeper_no_mode_set", "vgaonly", on=BOTH + (QEMU,), program="kpnomode",
+           picture=False, control=must_fail("keeper", "busy")),
+    Keeper("control_keeper_no_vesa", "svga_s3", on=BOTH, program="kpnovesa", picture=False,
+           control=must_fail("keeper")),
+    Keeper("control_keeper_no_vesa_vga", "vgaonly", on=(QEMU,), program="kpnovesa",
+           picture=False, control=must_fail("keeper")),
+    Keeper("control_keeper_no_font", "vgaonly", on=BOTH + REAL_BIOS, program="kpnofont",
+           control=must_fail("keeper")),
+    Keeper("control_keeper_stack_192", "vgaonly", on=BOTH + REAL_BIOS, program="kpstk192",
+           picture=False, control=must_fail("busy", "completes", "report"), control_any=True,
+           wrecks=True),
 ]

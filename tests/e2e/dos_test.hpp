@@ -42,6 +42,7 @@ const uint16_t ROM_MODEL_BYTE = 0xFFFE;  // FFh Tandy, FDh PCjr, FCh AT class
 const uint16_t AC_ADDRESS_PORT = 0x3C0;
 const uint16_t AC_DATA_READ_PORT = 0x3C1;
 const uint8_t AC_MODE_CONTROL_INDEX = 0x30;  // index 10h with bit 5 set: the display stays on
+const uint8_t AC_MODE_BLINK = 0x08;          // ... the mode control register's bit 3: bit 7 blinks
 
 const uint8_t DEFAULT_ROWS = 25;
 const uint8_t EGA_43_ROWS = 43;  // the 8x8 font at 350 scan lines

@@ -2,7 +2,7 @@
 # into this build's binary directory.
 dos_com(harness.elf ${CMAKE_BINARY_DIR}/HARNESS.COM tests/e2e/harness_start.S tests/e2e/dos_exec.S
   tests/e2e/harness.cpp)
-# KEEPCHK.COM, the keeper's emulator check (the control build kpnohook.com is in cmake/dos.cmake).
+# KEEPCHK.COM, the keeper's emulator check (the keeper's control builds are in controls.cmake).
 dos_com(keepchk.elf ${CMAKE_BINARY_DIR}/KEEPCHK.COM tests/e2e/keeper_check_start.S
   tests/e2e/dos_exec.S tests/e2e/keeper_check.cpp)
 # Both include start_state.h (through dos_test.hpp), so it is generated before either compiles.

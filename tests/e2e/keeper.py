@@ -1,6 +1,6 @@
 """The keeper's emulator cases: KEEPCHK.COM's report (tests/e2e/keeper_check.cpp) parsed, and
 what it must show of BRIGHTKP.COM. Exit statuses and messages come from the keeper's own sources,
-so that each is written once."""
+DOS's numbers from the test programs' (tests/e2e/dos_interface.h), so that each is written once."""
 
 import ast
 import os
@@ -12,17 +12,34 @@ import pc
 
 CHECKER = os.path.join(paths.DOS_BUILD, "KEEPCHK.COM")
 KEEPER_NAME = "BRIGHTKP.COM"  # as KEEPCHK.COM runs it
-TSR = 3  # DOS's termination type (AH of int 21h AH=4Dh) of a program that stays resident
 AC_BLINK_ENABLE = pc.AC_BLINK_ENABLE
-
-# Blinking (True) or bright after each of KEEPCHK.COM's steps: mode 3, mode 1, mode 3 with the
-# no-clear bit, the program's own AX=1003h BL=1, a call that is no mode set, mode 3 again.
-STEP_BLINKS = [False, False, False, True, True, False]
 
 
 def _source(path):
     with open(os.path.join(paths.ROOT, path)) as f:
         return f.read()
+
+
+def _dos_interface(name):
+    """A number of tests/e2e/dos_interface.h, which KEEPCHK.COM and the boot disk's DOS share."""
+    return int(re.search(r"DOS_CONST\(\w+, %s, (\w+)\)" % name,
+                         _source("tests/e2e/dos_interface.h")).group(1), 0)
+
+
+# DOS's termination type (AH of int 21h AH=4Dh) of a program that stays resident.
+TSR = _dos_interface("TERMINATED_RESIDENT")
+
+# KEEPCHK.COM's steps, by the video BIOS call each makes (AX): mode 3, mode 1, mode 3 with the
+# no-clear bit, the program's own AX=1003h BL=1, a call that is no mode set (AH=03h), mode 3
+# again; then the request for blinking before each of the other triggers, a VESA mode set and
+# a font load (AX=1114h on a VGA, 1111h elsewhere). After the request the screen blinks until
+# the next trigger, through the call that is none; after every other step it is bright.
+BLINK_REQUEST = 0x1003
+NO_MODE_SET = 0x0300
+VESA_SET_MODE = 0x4F02
+FONT_LOADS = {True: 0x1114, False: 0x1111}  # by whether the machine is a VGA
+STEP_CALLS = [0x0003, 0x0001, 0x0083, BLINK_REQUEST, NO_MODE_SET, 0x0003, BLINK_REQUEST,
+              VESA_SET_MODE, BLINK_REQUEST]
 
 
 def statuses():
@@ -74,9 +91,17 @@ CHECKER_NAME = "KEEPCHK.COM"
 
 
 def checker_arguments(link_map, hold):
-    """KEEPCHK.COM's arguments: hold, and where the keeper's own stack is."""
-    return "%d %d %d" % (int(hold), map_symbol(link_map, "keeper_stack_top"),
-                         map_symbol(link_map, "KEEPER_STACK_SIZE"))
+    """KEEPCHK.COM's arguments: hold, where the keeper's own stack is, and where its resident
+    image starts."""
+    return "%d %d %d %d" % (int(hold), map_symbol(link_map, "keeper_stack_top"),
+                            map_symbol(link_map, "KEEPER_STACK_SIZE"),
+                            map_symbol(link_map, "RESIDENT_BASE"))
+
+
+def image_bytes(link_map):
+    """The bytes of the keeper's resident image, from RESIDENT_BASE to the bottom of its stack."""
+    return (map_symbol(link_map, "keeper_stack_top") - map_symbol(link_map, "KEEPER_STACK_SIZE")
+            - map_symbol(link_map, "RESIDENT_BASE"))
 
 
 def checker_command(link_map, hold):
@@ -84,17 +109,25 @@ def checker_command(link_map, hold):
     return "%s %s" % (CHECKER_NAME, checker_arguments(link_map, hold))
 
 
-# The most the hook may add to an int 10h call's depth on the caller's stack: above the call's
-# own INT frame, the word for the frame's flags and the chained call's frame (the flags' copy
-# and a far return), 8 bytes; where the BIOS's mode set calls int 10h itself, that inner call
-# passes the hook too and adds as much again.
-HOOK_DEPTH_LIMIT = 16
+# The most the hook may add to an int 10h call's depth on the caller's stack, above the call's
+# own INT frame: the word it pushes for the chained call's flags (a copy of the frame's) and that
+# call's far return, 2 + 4 bytes, which is also as deep as its BP and the copy pass on their way
+# there (the flags it pushes first are off again by then). Where the BIOS calls int 10h itself
+# inside a mode set (the LGPL VGA BIOS does), that inner call passes the hook too and adds as
+# much again.
+HOOK_PASS_DEPTH = 2 + 4
+HOOK_DEPTH_LIMIT = 2 * HOOK_PASS_DEPTH
 REGISTER_NAMES = ["EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "FLAGS", "DS", "ES"]
+
+
+def _numbers(fields, base=10):
+    """{key: value} of a report line's "key value" pairs."""
+    return {k: int(v, base) for k, v in zip(fields[::2], fields[1::2])}
 
 
 def parse(text):
     r = {"exec": {}, "vectors": {}, "free": {}, "mcb": {}, "steps": [], "repeat": None,
-         "screen": {}, "machine": None}
+         "screen": {}, "machine": None, "isp": [], "image": {}, "other": {}}
     for line in text.splitlines():
         f = line.split()
         if not f:
@@ -110,21 +143,30 @@ def parse(text):
                 {"segment": int(f[2], 16), "owner": int(f[3], 16), "size": int(f[4], 16),
                  "name": f[5]})
         elif f[0] == "step":
-            v = dict(zip(f[3::2], f[4::2]))
-            r["steps"].append({"ax": int(f[1], 16), "bx": int(f[2], 16),
-                               **{k: int(v[k], 16) for k in ("mode", "ac", "crt")}})
+            r["steps"].append(dict(ax=int(f[1], 16), bx=int(f[2], 16), **_numbers(f[3:], 16)))
         elif f[0] == "depth":
-            v = dict(zip(f[2::2], f[3::2]))
-            r.setdefault("depth", {})[int(f[1], 16)] = {k: int(x) for k, x in v.items()}
+            r.setdefault("depth", {})[int(f[1], 16)] = _numbers(f[2:])
         elif f[0] == "registers":
             r.setdefault("registers", {}).setdefault(f[1], {})[int(f[2], 16)] = f[3:]
-        elif f[0] == "ownstack":
-            r["ownstack"] = int(f[1])
-        elif f[0] == "repeat":
-            v = dict(zip(f[1::2], f[2::2]))
-            r["repeat"] = {k: int(x) for k, x in v.items()}
-        elif f[0] == "repeat-bda":
-            r["repeat_bda"] = [int(x, 16) for x in f[1:]]
+        elif f[0] in ("ownstack", "ownstack-interrupts", "image-bytes", "refused-memory",
+                      "keeper-left"):
+            r[f[0]] = int(f[1])
+        elif f[0] in ("mux", "other-mux"):
+            r[f[0]] = int(f[1], 16)
+        elif f[0] in ("repeat", "busy", "other-removed"):
+            r[f[0]] = _numbers(f[1:])
+        elif f[0] == "remover":
+            r["remover"] = _numbers(f[1:], 16)
+        elif f[0] in ("repeat-bda", "busy-bda"):
+            r[f[0].replace("-", "_")] = [int(x, 16) for x in f[1:]]
+        elif f[0].endswith("-image"):
+            r["image"][f[0][:-len("-image")]] = {"count": int(f[1]), "first": int(f[2], 16)}
+        elif f[0] == "isp":
+            r["isp"].append({"number": int(f[1], 16), "offset": int(f[2], 16),
+                             "entry": int(f[4], 16), "reset": int(f[6], 16), "faults": f[8:]})
+        elif f[0] == "other":
+            r["other"][f[1]] = {"calls": int(f[3]), "answers": int(f[5]),
+                                "previous": (f[7], f[8])}
         elif f[0] == "handles":
             r["handles"] = [int(x, 16) for x in f[1:]]
     import report  # the shared lines: machine, cols, rows, row
@@ -145,17 +187,29 @@ def chain(blocks):
     return [(b["segment"], b["owner"], b["size"]) for b in blocks]
 
 
+def step_calls(emu):
+    """The video BIOS calls of KEEPCHK.COM's steps, the last one the call that is none after the
+    mode sets in a row."""
+    return STEP_CALLS + [FONT_LOADS[pc.is_vga(emu["machine"])], NO_MODE_SET]
+
+
 def check_steps(case, emu, waived):
-    """The hook at work ("keeper"): bright after each mode set, blinking where the program asked
-    for it, and 50 mode sets that change nothing else."""
+    """The hook at work ("keeper"): bright after each mode set, VESA mode set and font load,
+    blinking where the program asked for it until the next of them, and 50 mode sets that change
+    nothing else."""
     fails = []
     ega_bios = pc.has_ega_bios(emu["machine"])
     if "ac" in waived:
         ega_bios = False
     steps = emu["steps"]
-    if len(steps) != len(STEP_BLINKS) + 1:
-        return ["%d steps reported, not %d" % (len(steps), len(STEP_BLINKS) + 1)]
-    for step, want in zip(steps, STEP_BLINKS + [False]):
+    calls = [step["ax"] for step in steps]
+    if calls != step_calls(emu):
+        return ["steps with AX %s reported, not %s" % tuple(
+            " ".join("%04X" % c for c in x) for x in (calls, step_calls(emu)))]
+    want = False
+    for step in steps:
+        if step["ax"] != NO_MODE_SET:
+            want = step["ax"] == BLINK_REQUEST
         got = blinks(emu, step, ega_bios)
         if got != want:
             fails.append("after AX=%04Xh BX=%04Xh (mode %02Xh): %s, not %s (ac %02Xh, "
@@ -163,21 +217,29 @@ def check_steps(case, emu, waived):
                                                 "blinking" if got else "bright",
                                                 "blinking" if want else "bright",
                                                 step["ac"], step["crt"]))
+    # Where the BIOS has VESA, the VESA step is a mode set: answered with AX=004Fh.
+    vesa = next(step for step in steps if step["ax"] == VESA_SET_MODE)
+    if emu["machine"]["vesa"] == pc.VBE_SUPPORTED and vesa["back"] != pc.VBE_SUPPORTED:
+        fails.append("the VESA mode set to mode %02Xh answered AX=%04Xh, not %04Xh" % (
+            vesa["bx"], vesa["back"], pc.VBE_SUPPORTED))
     rep = emu["repeat"] or {}
     for key, what in (("ivt", "interrupt vector bytes"), ("memory", "changes to the MCB chain")):
         if rep.get(key, 1):
             fails.append("%d mode sets in a row: %s %s" % (rep.get("count", 0), rep.get(key),
                                                            what))
-    # The BIOS data bytes the mode sets changed, but the timer's and the diskette motor's, which
-    # change by themselves (checks.BDA_TIMER, as for the harness's runs).
-    changed = emu.get("repeat_bda")
-    if changed is None:
-        fails.append("no record of the BIOS data area after the mode sets in a row")
-    elif any(o not in checks.BDA_TIMER for o in changed):
-        fails.append("%d mode sets in a row changed the BIOS data area at %s" % (
-            rep.get("count", 0), ", ".join("0040:%04Xh" % o for o in changed
-                                           if o not in checks.BDA_TIMER)))
+    fails += bda_changes(emu.get("repeat_bda"), "%d mode sets in a row" % rep.get("count", 0))
     return fails
+
+
+def bda_changes(changed, what):
+    """The BIOS data bytes the mode sets changed, but the timer's and the diskette motor's, which
+    change by themselves (checks.BDA_TIMER, as for the harness's runs)."""
+    if changed is None:
+        return ["no record of the BIOS data area after %s" % what]
+    if any(o not in checks.BDA_TIMER for o in changed):
+        return ["%s changed the BIOS data area at %s" % (what, ", ".join(
+            "0040:%04Xh" % o for o in changed if o not in checks.BDA_TIMER))]
+    return []
 
 
 def check_stack(case, emu, link_map):
@@ -203,9 +265,95 @@ def check_stack(case, emu, link_map):
             fails.append("int 10h AX=%04Xh hands back %s under the hook, %s without it" % (
                 ax, " ".join("%s=%s" % (n, a) for n, a, _ in differ),
                 " ".join("%s=%s" % (n, b) for n, _, b in differ)))
+    # With interrupts off the switch alone runs there: no deeper than the depth the link map
+    # names for it, which the rest of the stack is sized above.
+    depth = map_symbol(link_map, "KEEPER_SWITCH_DEPTH")
+    if emu.get("ownstack", depth + 1) > depth:
+        fails.append("the switch used %s bytes of the hook's own stack, more than its depth %d in "
+                     "the link map" % (emu.get("ownstack"), depth))
+    return fails
+
+
+def check_busy(case, emu, link_map):
+    """The busy timer ("busy"): through its mode sets, with a BIOS below the keeper that enables
+    interrupts in every call, ticks that land on the keeper's stack and take 160 bytes of it and
+    an int 10h call leave the keeper's resident image as the install left it, with room left on
+    its stack, and the vectors, the BIOS data area and DOS's memory as they were. Where the
+    switch calls the BIOS (an EGA or VGA), ticks must have landed there, or the run proves
+    nothing; the CGA's switch writes its register with interrupts off."""
+    busy = emu.get("busy")
+    if not busy:
+        return ["no record of the busy timer's run"]
+    fails = []
+    what = "%d mode sets under the busy timer" % busy["count"]
+    if not busy["landings"] and pc.has_ega_bios(emu["machine"]):
+        fails.append("%s: none of its %d ticks landed on the keeper's stack" % (
+            what, busy["ticks"]))
     size = map_symbol(link_map, "KEEPER_STACK_SIZE")
-    if emu.get("ownstack", size) >= size:
-        fails.append("the hook's own stack used %s of its %d bytes" % (emu.get("ownstack"), size))
+    if busy["ownstack"] >= size:
+        fails.append("%s: the keeper's own stack used %d of its %d bytes" % (
+            what, busy["ownstack"], size))
+    image = emu["image"].get("busy")
+    if image is None or image["count"]:
+        fails.append("%s: %s bytes of the keeper's resident image changed, the first at %04Xh" % (
+            what, image and image["count"], image and image["first"]))
+    if emu.get("image-bytes") != image_bytes(link_map):
+        fails.append("%s bytes of the image compared, not the %d from RESIDENT_BASE to the "
+                     "stack" % (emu.get("image-bytes"), image_bytes(link_map)))
+    for key, text in (("ivt", "interrupt vector bytes"), ("memory", "changes to the MCB chain")):
+        if busy[key]:
+            fails.append("%s: %d %s" % (what, busy[key], text))
+    return fails + bda_changes(emu.get("busy_bda"), what)
+
+
+# The faults KEEPCHK.COM finds in an interrupt-sharing header, by the field.
+HEADER_FAULTS = {
+    "entry": "its entry jump does not reach code inside the image past the header",
+    "previous": "its previous handler is not the vector before the install",
+    "signature": "it has no signature 424Bh",
+    "flags": "its flags are not 0",
+    "reset": "its reset jump does not reach a far return inside the image",
+    "reserved": "its reserved bytes are not all 0",
+}
+AMIS_REMOVED = 0xFF  # function 02h's answers: unlinked and freed; or the caller is to do it
+AMIS_REMOVE_YOURSELF = {0x03, 0x04}
+
+
+def check_amis(case, emu):
+    """The keeper as AMIS tools see it ("amis"): its hooks listed by function 04h, int 10h first
+    and int 2Dh last, each with a sound interrupt-sharing header; and removed by a generic remover
+    through function 02h, once it has been installed again above the second program."""
+    fails = []
+    if emu.get("mux", 0x100) > 0xFF:
+        return ["no multiplex number answers the installation check with the keeper's segment"]
+    numbers = [h["number"] for h in emu["isp"]]
+    if numbers != [0x10, MULTIPLEX_INTERRUPT]:
+        fails.append("function 04h lists the hooks %s, not 10h and %02Xh" % (
+            ", ".join("%02Xh" % n for n in numbers), MULTIPLEX_INTERRUPT))
+    for h in emu["isp"]:
+        fails += ["int %02Xh header at %04Xh (entry jump to %04Xh, reset jump to %04Xh): %s" % (
+            h["number"], h["offset"], h["entry"], h["reset"], HEADER_FAULTS.get(f, f))
+            for f in h["faults"]]
+    removal = emu.get("remover")
+    if not removal:
+        return fails + ["no record of the generic remover"]
+    answer = removal["answer"]
+    if answer not in AMIS_REMOVE_YOURSELF | {AMIS_REMOVED}:
+        fails.append("function 02h answered AL=%02Xh: a generic AMIS remover cannot remove it" %
+                     answer)
+    elif answer in AMIS_REMOVE_YOURSELF and (removal["unlinked"] != removal["hooks"] or
+                                             removal["freed"]):
+        fails.append("after function 02h's AL=%02Xh the remover unlinked %d of %d hooks and "
+                     "freed block %04Xh with error %d" % (answer, removal["unlinked"],
+                                                          removal["hooks"], removal["block"],
+                                                          removal["freed"]))
+    if removal["left"]:
+        fails.append("the keeper still answers after the generic remover")
+    v = emu["vectors"]
+    if v.get("removed") != v.get("uninstall"):
+        fails.append("vectors after the generic remover %s, before the keeper came back %s" % (
+            v.get("removed"), v.get("uninstall")))
+    fails += same_chain(emu, "removed", "uninstall", "after the generic remover")
     return fails
 
 
@@ -272,37 +420,95 @@ def check_block_install(emu, stdout_bytes):
     return fails
 
 
+def freed(blocks, segment):
+    """A chain once the block whose MCB is at `segment` is freed, as DOS shows it after its next
+    walk: free blocks next to each other merged into one."""
+    out = []
+    for b in blocks:
+        owner = 0 if b["segment"] == segment else b["owner"]
+        if out and owner == 0 and out[-1][1] == 0:
+            out[-1] = (out[-1][0], 0, out[-1][2] + 1 + b["size"])
+        else:
+            out.append((b["segment"], owner, b["size"]))
+    return out
+
+
+def same_chain(emu, label, like, what, chain_of=chain):
+    """Whether the MCB chain and the largest free block at `label` are those at `like`."""
+    got, want = chain(emu["mcb"].get(label, [])), chain_of(emu["mcb"].get(like, []))
+    fails = []
+    if got != want:
+        fails.append("MCB chain %s %s, not %s" % (what, got, want))
+    if emu["free"].get(label) != emu["free"].get(like):
+        fails.append("largest free block %s %s paragraphs, not %s" % (
+            what, emu["free"].get(label), emu["free"].get(like)))
+    return fails
+
+
 def check_uninstall(case, emu):
-    """/U refused while another hook sits on int 10h, then done ("uninstall"): the vectors, the
-    MCB chain and the free memory exactly as before the install."""
+    """/U ("uninstall"): refused under a hook without a header, changing nothing; done under the
+    second resident program, which keeps working, its chain running through it to what the
+    keeper had chained to, with the keeper's block a hole below it; and at the end the vectors,
+    the MCB chain and the free memory exactly as before the install."""
     st = statuses()
     fails = []
     ex = emu["exec"]
     v = emu["vectors"]
     refused = ex.get("refused")
     if not refused or refused["status"] != st["EXIT_HOOKED_SINCE"]:
-        fails.append("/U under another hook: %s, not status %d" % (refused,
-                                                                   st["EXIT_HOOKED_SINCE"]))
-    if v.get("refused", (None, None))[1] != v.get("installed", (None, None))[1]:
-        fails.append("/U refused changed int 2Dh: %s" % (v.get("refused"),))
+        fails.append("/U under a hook without a header: %s, not status %d" % (
+            refused, st["EXIT_HOOKED_SINCE"]))
+    if v.get("refused") != v.get("hooked"):
+        fails.append("/U refused changed the vectors from %s to %s" % (v.get("hooked"),
+                                                                       v.get("refused")))
+    if emu.get("refused-memory", 1):
+        fails.append("/U refused changed the MCB chain")
+    image = emu["image"].get("refused")
+    if image is None or image["count"]:
+        fails.append("/U refused changed %s bytes of the keeper's image" % (
+            image and image["count"]))
     done = ex.get("uninstall")
     if not done or done["status"] != st["EXIT_UNINSTALLED"]:
-        fails.append("/U: %s, not status %d" % (done, st["EXIT_UNINSTALLED"]))
+        fails.append("/U under the second resident program: %s, not status %d" % (
+            done, st["EXIT_UNINSTALLED"]))
+    if emu.get("keeper-left", 1):
+        fails.append("the keeper still answers after /U")
+    if v.get("uninstall") != v.get("other"):
+        fails.append("vectors after /U %s, not the second program's %s" % (
+            v.get("uninstall"), v.get("other")))
+    other = emu["other"]
+    for when, previous in (("before", v.get("installed")), ("after", v.get("before"))):
+        o = other.get(when)
+        if not o or not o["calls"] or not o["answers"] or o["previous"] != previous:
+            fails.append("second program %s /U: %s, not int 10h calls seen, its installation "
+                         "check answered and its headers chaining to %s" % (when, o, previous))
+    if other.get("before") and other.get("after") and (
+            other["before"]["calls"] != other["after"]["calls"]):
+        fails.append("the second program saw %d int 10h calls after /U, %d before" % (
+            other["after"]["calls"], other["before"]["calls"]))
+    keeper_mcb = int(v.get("installed", ("0:0",))[0].split(":")[0], 16) - 1
+    fails += same_chain(emu, "uninstall", "other", "after /U under the second program",
+                        lambda blocks: freed(blocks, keeper_mcb))
+    again = ex.get("reinstall")
+    if not again or again["status"] != (TSR << 8 | st["EXIT_INSTALLED"]):
+        fails.append("install above the second program: %s, not status %04Xh" % (
+            again, TSR << 8 | st["EXIT_INSTALLED"]))
+    removed = emu.get("other-removed")
+    if not removed or removed["unlinked"] != removed["hooks"] or removed["freed"]:
+        fails.append("the second program's removal: %s" % removed)
     if v.get("after") != v.get("before"):
-        fails.append("vectors after /U %s, before the install %s" % (v.get("after"),
-                                                                     v.get("before")))
-    if chain(emu["mcb"].get("after", [])) != chain(emu["mcb"].get("before", [])):
-        fails.append("MCB chain after /U %s, before the install %s" % (
-            chain(emu["mcb"].get("after", [])), chain(emu["mcb"].get("before", []))))
-    if emu["free"].get("after") != emu["free"].get("before"):
-        fails.append("largest free block after /U %s, before %s paragraphs" % (
-            emu["free"].get("after"), emu["free"].get("before")))
-    return fails
+        fails.append("vectors at the end %s, before the install %s" % (
+            v.get("after"), v.get("before")))
+    return fails + same_chain(emu, "after", "before", "at the end")
 
 
-def check_stdout(stdout_bytes):
-    want = b"".join(message(n) for n in ("INSTALLED", "ALREADY_RESIDENT", "HOOKED_SINCE",
-                                         "UNINSTALLED"))
+def check_stdout(emu, stdout_bytes):
+    """The keeper's messages, in order; the last only where /U had to clean up after the generic
+    remover."""
+    names = ["INSTALLED", "ALREADY_RESIDENT", "HOOKED_SINCE", "UNINSTALLED", "INSTALLED"]
+    if "cleanup" in emu["exec"]:
+        names.append("UNINSTALLED")
+    want = b"".join(message(n) for n in names)
     if stdout_bytes != want:
         return ["standard output %r, not %r" % (stdout_bytes, want)]
     return []

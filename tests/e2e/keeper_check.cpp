@@ -1,15 +1,20 @@
 // The keeper's emulator check: installs BRIGHTKP.COM, sets modes and writes with bit 7 set under
-// it, installs it again, has /U refused and then done, and writes to REPORT.TXT what the
-// adapter, the vectors, the BIOS data area and DOS's memory looked like at each step.
+// it, has a busy timer land on its stack through hundreds of mode sets, reads its interrupt-sharing
+// headers, installs it again, has /U refused under a plain hook and done under a second resident
+// program, removes it as a generic AMIS tool would, and writes to REPORT.TXT what the adapter, the
+// vectors, the BIOS data area, the keeper's image and DOS's memory looked like at each step.
 //
-// Command line (decimal numbers): hold stack_top stack_size
-//   hold        1: stay after the report, showing the screen until the process is killed
-//   stack_top   where the keeper's own stack starts, in its segment (keeper_stack_top) ...
-//   stack_size  ... and its bytes, from the keeper's link map
+// Command line (decimal numbers): hold stack_top stack_size resident_base
+//   hold           1: stay after the report, showing the screen until the process is killed
+//   stack_top      where the keeper's own stack starts, in its segment (keeper_stack_top) ...
+//   stack_size     ... and its bytes, from the keeper's link map
+//   resident_base  where its resident image starts (RESIDENT_BASE); the image ends at the
+//                  bottom of the stack
 #include <stdint.h>
 
 #include "tests/e2e/dos_program.hpp"
 #include "tests/e2e/dos_test.hpp"
+#include "tests/e2e/resident_test.h"
 
 extern "C" {
 // tests/e2e/keeper_check_start.S
@@ -17,19 +22,29 @@ uint16_t int10_depth(uint16_t ax);
 void int10_registers(uint16_t ax, uint32_t* out);
 void later_hook_install();
 void later_hook_remove();
+void sti_shim_install();
+void sti_shim_remove();
+extern volatile uint8_t sti_shim_on;
+void busy_timer();
+extern volatile uint32_t busy_previous;
+extern volatile uint16_t busy_keeper_segment, busy_ticks, busy_landings;
+extern const uint8_t other_begin[], other_end[];
+extern const uint8_t other_int10[], other_int2d[];  // their headers
+extern const uint8_t other_mux;
+extern const uint16_t other_calls;
 [[noreturn]] void check_main();
 }
 
 const uint16_t ALLOCATE_ALL = 0xFFFF;  // a request that fails with the largest size in BX
 const uint16_t MCB_CHAIN_LIMIT = 64;   // blocks reported; a longer chain is a broken one here
 
-enum arg : uint8_t { ARG_HOLD, ARG_STACK_TOP, ARG_STACK_SIZE, ARG_COUNT };
+enum arg : uint8_t { ARG_HOLD, ARG_STACK_TOP, ARG_STACK_SIZE, ARG_RESIDENT_BASE, ARG_COUNT };
 static uint16_t args[ARG_COUNT];
 
 static void parse_args() { parse_numbers(args, ARG_COUNT); }
 
-// The keeper's own stack: filled with a pattern after the install, so that the report can say
-// how deep the steps reached into it.
+// The keeper's own stack: filled with a pattern, so that the report can say how deep the calls
+// since reached into it.
 const uint8_t OWN_STACK_PATTERN = 0x5A;
 
 static void fill_own_stack(uint16_t segment) {
@@ -126,7 +141,7 @@ static exec_record run_keeper(const uint8_t* tail) {
 // The adapter's blink state after a call: the attribute controller's mode register (bit 3) and
 // the BIOS's copy of the CGA register (bit 5).
 struct step_record {
-  uint16_t ax, bx;
+  uint16_t ax, bx, back;  // back: AX as the call returned it
   uint8_t mode, ac, crt;
 };
 
@@ -138,7 +153,9 @@ static void write_bright_row(uint8_t cols) {
     poke_far(COLOUR_TEXT_SEGMENT, col * 2, BRIGHT_ROW_ATTR << 8 | 'K');
 }
 
-static bool ega_bios;
+static bool ega_bios, vga;
+
+const uint16_t BLINK_REQUEST = VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY;
 
 // A program's own request for blinking: the video BIOS service on an EGA-class BIOS; on a CGA,
 // whose BIOS has none, the mode control register and its BIOS copy with the blink bit set.
@@ -152,14 +169,21 @@ static void ask_for_blinking() {
   port_write(CGA_MODE_CONTROL_PORT, value);
 }
 
+// Whether attribute bit 7 blinked after a step: by the attribute controller on a VGA, by the
+// BIOS copy of the mode control value elsewhere (an EGA BIOS keeps it in step).
+static bool blinked(const step_record& s) {
+  return vga ? s.ac & AC_MODE_BLINK : s.crt & CGA_MODE_BLINK;
+}
+
 static step_record step(uint16_t ax, uint16_t bx = 0) {
-  if (ax == (VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY))
+  uint16_t back = ax;
+  if (ax == BLINK_REQUEST)
     ask_for_blinking();
   else
-    int10(ax, bx);
+    back = int10(ax, bx).ax;
   const uint8_t mode = bda(BDA_VIDEO_MODE);
   write_bright_row(bda(BDA_SCREEN_COLUMNS));
-  return {ax, bx, mode, attribute_mode_register(mode), bda(BDA_CRT_MODE_SET)};
+  return {ax, bx, back, mode, attribute_mode_register(mode), bda(BDA_CRT_MODE_SET)};
 }
 
 // The six sample lines' attributes and lengths, on rows 0-5 of a mode 3 screen, each with its
@@ -190,10 +214,11 @@ constexpr command_tail UNINSTALL_TAIL(" /U");
 static uint8_t bda_copy[BDA_BYTES];
 static uint8_t ivt_copy[IVT_BYTES];
 
-// The "repeat-bda" line: the offsets of the BIOS data bytes that differ between `before` and
-// `after`, for the runner to judge (the timer's and the diskette motor's change by themselves).
-static void put_bda_changes(const uint8_t* before, const uint8_t* after) {
-  put_text("repeat-bda");
+// The "repeat-bda" line (and "busy-bda"): the offsets of the BIOS data bytes that differ between
+// `before` and `after`, for the runner to judge (the timer's and the diskette motor's change by
+// themselves).
+static void put_bda_changes(const char* label, const uint8_t* before, const uint8_t* after) {
+  put_text(label);
   for (uint16_t i = 0; i < BDA_BYTES; ++i)
     if (before[i] != after[i]) {
       put(' ');
@@ -266,6 +291,7 @@ static void put_step(const step_record& s) {
   put_hex(s.ax, WORD_DIGITS);
   put(' ');
   put_hex(s.bx, WORD_DIGITS);
+  put_pair("back", s.back, WORD_DIGITS);
   put_pair("mode", s.mode, BYTE_DIGITS);
   put_pair("ac", s.ac, BYTE_DIGITS);
   put_pair("crt", s.crt, BYTE_DIGITS);
@@ -273,16 +299,26 @@ static void put_step(const step_record& s) {
 }
 
 // The steps a program makes under the keeper: mode 3, mode 1, mode 3 keeping the display memory;
-// its own request for blinking, which lasts through another call until its next mode set.
+// its own request for blinking, which lasts through another call until its next mode set. Then
+// each of the keeper's other triggers after such a request: a VESA mode set (mode 3 through
+// AX=4F02h, which every VESA BIOS here takes) and a text font load with the rows recalculated
+// (the VGA's 8x16 font, else the EGA's 8x14). A BIOS without the function ignores the call, and
+// the keeper still acts on it, so the step proves the trigger there too; the report says whether
+// the call was answered.
 const uint16_t STEPS[][2] = {
     {VIDEO_SET_MODE << 8 | 3, 0},
     {VIDEO_SET_MODE << 8 | 1, 0},
     {VIDEO_SET_MODE << 8 | VIDEO_MODE_NO_CLEAR | 3, 0},
-    {VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY, 1},
+    {BLINK_REQUEST, 1},
     {VIDEO_GET_CURSOR << 8, 0},
     {VIDEO_SET_MODE << 8 | 3, 0},
+    {BLINK_REQUEST, 1},
+    {VESA_SET_MODE, BIOS_MODE_COLOUR_TEXT80},
 };
 const uint8_t STEP_COUNT = sizeof STEPS / sizeof STEPS[0];
+const uint8_t FONT_STEPS = 2;  // a request for blinking, and the font load of the adapter
+const uint16_t VIDEO_LOAD_8X14_FONT = 0x1111;  // AX, BL=0: the EGA's ROM font, rows recalculated
+const uint16_t VIDEO_LOAD_8X16_FONT = 0x1114;  // AX, BL=0: the VGA's ROM font, rows recalculated
 
 static memory_record memory_before, memory_installed, memory_after;
 
@@ -295,7 +331,356 @@ const uint16_t REGISTER_AX[] = {VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80,
 const uint8_t REGISTER_CALLS = sizeof REGISTER_AX / sizeof REGISTER_AX[0];
 const uint8_t REGISTER_WORDS = 10;  // EAX, EBX, ECX, EDX, ESI, EDI, EBP, flags, DS, ES
 static uint32_t registers[2][REGISTER_CALLS][REGISTER_WORDS];
-static step_record steps[STEP_COUNT];
+static step_record steps[STEP_COUNT + FONT_STEPS];
+
+// Interrupt vectors, written with interrupts off, as DOS writes them.
+
+static uint32_t far_pointer(uint16_t segment, uint16_t offset) {
+  return static_cast<uint32_t>(segment) << 16 | offset;
+}
+
+static void set_vector(uint8_t number, uint32_t handler) {
+  asm volatile("cli" : : : "memory");
+  poke_far(IVT_SEGMENT, number * VECTOR_BYTES, handler);
+  poke_far(IVT_SEGMENT, number * VECTOR_BYTES + 2, handler >> 16);
+  asm volatile("sti" : : : "memory");
+}
+
+static uint16_t own_segment() {
+  uint16_t cs;
+  asm("movw %%cs, %0" : "=r"(cs));
+  return cs;
+}
+
+// A DOS call on the memory block `block` (ES), with BX: 0, or DOS's error.
+static uint16_t dos_block(uint8_t function, uint16_t block, uint16_t bx = 0) {
+  uint16_t ax = function << 8;
+  asm volatile(
+      "pushw %%es\n\tmovw %w2, %%es\n\tint $0x21\n\tpopw %%es\n\tjc 1f\n\txorw %%ax, %%ax\n1:"
+      : "+a"(ax), "+b"(bx)
+      : "r"(block)
+      : "cc", "memory");
+  return ax;
+}
+
+static uint16_t dos_free(uint16_t block) { return dos_block(DOS_FREE, block); }
+
+// The keeper's resident image, from RESIDENT_BASE to the bottom of its stack, as it was right
+// after the install: nothing of a call may stay in it.
+const uint16_t IMAGE_MAX = 4096;
+static uint8_t image_copy[IMAGE_MAX];
+
+static uint16_t image_start() { return args[ARG_RESIDENT_BASE]; }
+static uint16_t image_end() { return args[ARG_STACK_TOP] - args[ARG_STACK_SIZE]; }
+static uint16_t image_bytes() {
+  const uint16_t bytes = image_end() - image_start();
+  return bytes < IMAGE_MAX ? bytes : IMAGE_MAX;
+}
+
+static void take_image(uint16_t segment) {
+  for (uint16_t i = 0; i < image_bytes(); ++i)
+    image_copy[i] = peek_far_byte(segment, image_start() + i);
+}
+
+// How many bytes of the image differ from the copy, and the offset of the first.
+struct image_record {
+  uint16_t count, first;
+};
+
+static image_record image_changes(uint16_t segment) {
+  image_record r{};
+  for (uint16_t i = 0; i < image_bytes(); ++i)
+    if (peek_far_byte(segment, image_start() + i) != image_copy[i] && !r.count++)
+      r.first = image_start() + i;
+  return r;
+}
+
+// "LABEL-image COUNT FIRST".
+static void put_image(const char* label, const image_record& r) {
+  put_text(label);
+  put_text("-image ");
+  put_decimal(r.count);
+  put(' ');
+  put_hex(r.first, WORD_DIGITS);
+  put('\n');
+}
+
+// The busy timer (keeper_check_start.S), on int 8 with the PIT made fast while the mode sets run.
+
+static void pit_divisor(uint16_t divisor) {
+  port_write(PIT_COMMAND_PORT, PIT_CHANNEL0_SQUARE);
+  port_write(PIT_CHANNEL0_PORT, divisor & 0xFF);
+  port_write(PIT_CHANNEL0_PORT, divisor >> 8);
+}
+
+static void busy_timer_install(uint16_t keeper_segment) {
+  busy_keeper_segment = keeper_segment;
+  busy_previous = vector(TIMER_INTERRUPT);
+  set_vector(TIMER_INTERRUPT, far_pointer(own_segment(), reinterpret_cast<uintptr_t>(busy_timer)));
+  pit_divisor(BUSY_TIMER_DIVISOR);
+}
+
+static void busy_timer_remove() {
+  pit_divisor(PIT_BIOS_DIVISOR);
+  set_vector(TIMER_INTERRUPT, busy_previous);
+}
+
+const uint16_t BUSY_MODE_SETS = 200;
+// Between two mode sets, a pause of a varying length: a BIOS that sets the mode with interrupts
+// off holds the ticks back until it returns, and an emulator that runs each mode set in the same
+// number of steps would otherwise meet the timer at the same point of the keeper's switch every
+// time, or never.
+const uint16_t BUSY_PAUSE_STEP = 1597;  // rounds of LOOP, modulo BUSY_PAUSE_SPREAD
+const uint16_t BUSY_PAUSE_SPREAD = 4096;
+
+static void busy_pause(uint16_t i) {
+  uint16_t rounds = i * BUSY_PAUSE_STEP % BUSY_PAUSE_SPREAD;
+  asm volatile("jcxz 2f\n1:\tloop 1b\n2:" : "+c"(rounds));
+}
+
+struct busy_record {
+  uint16_t ticks, landings, own_stack, ivt;
+  bool memory;
+};
+
+// AMIS, on the multiplex interrupt.
+
+struct amis_answer {
+  uint16_t ax, bx, cx, dx, di;
+};
+
+static amis_answer amis(uint8_t mux, uint8_t function, uint16_t bx = 0) {
+  uint16_t ax = mux << 8 | function, cx = 0, dx = 0, di = 0;
+  asm volatile("pushw %%bp\n\tint %[vector]\n\tpopw %%bp"
+               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+D"(di)
+               : [vector] "i"(MULTIPLEX_INTERRUPT)
+               : "cc", "memory", "si");
+  return {ax, bx, cx, dx, di};
+}
+
+const uint16_t MUX_COUNT = 256;  // also what mux_of() answers where none is found
+
+static bool installed_on(uint16_t mux) {
+  return static_cast<uint8_t>(amis(mux, AMIS_INSTALL_CHECK).ax) == AMIS_INSTALLED;
+}
+
+// The multiplex number of the program in `segment`, whose installation check points there.
+static uint16_t mux_of(uint16_t segment) {
+  for (uint16_t mux = 0; mux < MUX_COUNT; ++mux)
+    if (installed_on(mux) && amis(mux, AMIS_INSTALL_CHECK).dx == segment) return mux;
+  return MUX_COUNT;
+}
+
+static uint16_t free_mux() {
+  for (uint16_t mux = 0; mux < MUX_COUNT; ++mux)
+    if (!installed_on(mux)) return mux;
+  return MUX_COUNT;
+}
+
+// A program's hooks, from its AMIS list: the interrupt and the handler's offset in `segment`,
+// the multiplex interrupt last.
+const uint8_t HOOKS_MAX = 8;
+struct hook_list {
+  uint16_t segment;
+  uint8_t count;
+  uint8_t number[HOOKS_MAX];
+  uint16_t offset[HOOKS_MAX];
+};
+
+static hook_list hooks_of(uint8_t mux) {
+  hook_list l{};
+  const amis_answer a = amis(mux, AMIS_HOOKS);
+  if (static_cast<uint8_t>(a.ax) != AMIS_HOOKS) return l;
+  l.segment = a.dx;
+  while (l.count < HOOKS_MAX) {
+    const uint16_t at = a.bx + l.count * AMIS_HOOK_BYTES;
+    l.number[l.count] = peek_far_byte(a.dx, at);
+    l.offset[l.count] = peek_far(a.dx, at + 1);
+    if (l.number[l.count++] == MULTIPLEX_INTERRUPT) break;
+  }
+  return l;
+}
+
+// Takes the handler whose header is at segment:offset out of interrupt `number`'s chain: from
+// the vector where it points there, else from the previous-handler field of the header above it,
+// found by walking the headers down from the vector. False where a handler on the way has none.
+const uint8_t CHAIN_MAX = 16;
+
+static bool unlink(uint8_t number, uint16_t segment, uint16_t offset) {
+  const uint32_t handler = far_pointer(segment, offset);
+  const uint32_t below = peek_far_dword(segment, offset + ISP_PREVIOUS);
+  uint32_t at = vector(number);
+  if (at == handler) {
+    set_vector(number, below);
+    return true;
+  }
+  for (uint8_t i = 0; i < CHAIN_MAX; ++i) {
+    if (peek_far(at >> 16, at + ISP_SIGNATURE_AT) != ISP_SIGNATURE) return false;
+    const uint32_t next = peek_far_dword(at >> 16, at + ISP_PREVIOUS);
+    if (next == handler) {
+      poke_far_as<uint32_t>(at >> 16, at + ISP_PREVIOUS, below);
+      return true;
+    }
+    at = next;
+  }
+  return false;
+}
+
+static uint8_t unlink_all(const hook_list& hooks) {
+  uint8_t unlinked = 0;
+  for (uint8_t i = 0; i < hooks.count; ++i)
+    unlinked += unlink(hooks.number[i], hooks.segment, hooks.offset[i]);
+  return unlinked;
+}
+
+// A generic AMIS remover: the program's hooks first, then function 02h, completed as its answer
+// asks (03h, or 04h once it has disabled itself: unlink it and free the block in BX). The
+// return address in DX:BX is none: the keeper returns from the call.
+struct removal_record {
+  uint8_t answer, hooks, unlinked;
+  uint16_t block, freed;
+};
+
+static removal_record remove_generic(uint8_t mux) {
+  removal_record r{};
+  const hook_list hooks = hooks_of(mux);
+  r.hooks = hooks.count;
+  const amis_answer a = amis(mux, AMIS_UNINSTALL);
+  r.answer = a.ax;
+  r.block = a.bx;
+  if (r.answer == AMIS_REMOVE_YOURSELF || r.answer == AMIS_DISABLED) {
+    r.unlinked = unlink_all(hooks);
+    r.freed = dos_free(r.block);
+  }
+  return r;
+}
+
+// The second resident program (keeper_check_start.S), copied into a block of its own at the
+// bottom of the largest free one, above the keeper, with its own multiplex number; the vectors it
+// takes are recorded in its headers. Its segment: its code's offsets are those of this image.
+struct other_program {
+  uint16_t block, segment, mux;
+};
+
+const char OTHER_NAME[MCB_NAME_LENGTH + 1] = "SECOND";
+
+static other_program other_install() {
+  other_program o;
+  const uint16_t bytes = other_end - other_begin;
+  o.block = dos(DOS_ALLOCATE << 8, largest_free());
+  dos_block(DOS_RESIZE, o.block, bytes / PARAGRAPH_BYTES);
+  for (uint8_t i = 0; i < MCB_NAME_LENGTH; ++i)  // as DOS names a program's block
+    poke_far_byte(o.block - 1, MCB_NAME + i, OTHER_NAME[i]);
+  o.segment = o.block - near(other_begin) / PARAGRAPH_BYTES;
+  for (uint16_t i = 0; i < bytes; ++i) poke_far_byte(o.block, i, other_begin[i]);
+  o.mux = free_mux();
+  poke_far_byte(o.segment, near(&other_mux), o.mux);
+  poke_far_as<uint32_t>(o.segment, near(other_int10) + ISP_PREVIOUS, vector(VIDEO_INTERRUPT));
+  poke_far_as<uint32_t>(o.segment, near(other_int2d) + ISP_PREVIOUS, vector(MULTIPLEX_INTERRUPT));
+  set_vector(VIDEO_INTERRUPT, far_pointer(o.segment, near(other_int10)));
+  set_vector(MULTIPLEX_INTERRUPT, far_pointer(o.segment, near(other_int2d)));
+  return o;
+}
+
+static uint16_t other_calls_seen(const other_program& o) {
+  return peek_far(o.segment, near(&other_calls));
+}
+
+// The checks that the second program works: int 10h calls that it counts, and its installation
+// check, which must point at it.
+const uint8_t OTHER_PROBES = 3;
+
+struct other_record {
+  uint16_t calls;         // of the OTHER_PROBES calls made, those it saw
+  bool answers;           // its installation check answers, pointing at its segment
+  uint32_t int10, int2d;  // the previous handlers in its headers
+};
+
+static other_record probe_other(const other_program& o) {
+  const uint16_t before = other_calls_seen(o);
+  for (uint8_t i = 0; i < OTHER_PROBES; ++i) int10(VIDEO_GET_CURSOR << 8);
+  const amis_answer a = amis(o.mux, AMIS_INSTALL_CHECK);
+  return {static_cast<uint16_t>(other_calls_seen(o) - before),
+          static_cast<uint8_t>(a.ax) == AMIS_INSTALLED && a.dx == o.segment,
+          peek_far_dword(o.segment, near(other_int10) + ISP_PREVIOUS),
+          peek_far_dword(o.segment, near(other_int2d) + ISP_PREVIOUS)};
+}
+
+// The interrupt-sharing header of a hook, as the keeper's AMIS list names it, judged field by
+// field against the image [image_start(), image_end()) and the vector before the install.
+enum header_fault : uint8_t {
+  FAULT_ENTRY = 1,      // the entry jump is no short jump to code inside the image past the header
+  FAULT_PREVIOUS = 2,   // the previous handler is not the vector before the install
+  FAULT_SIGNATURE = 4,  // no ISP_SIGNATURE
+  FAULT_FLAGS = 8,      // not 0: the keeper is no hardware interrupt's first handler
+  FAULT_RESET = 16,     // the reset jump is no short jump to a far return inside the image
+  FAULT_RESERVED = 32,  // the reserved bytes are not all zero
+};
+const char* const FAULT_NAMES[] = {"entry", "previous", "signature", "flags", "reset", "reserved"};
+const uint8_t FAULT_KINDS = sizeof FAULT_NAMES / sizeof FAULT_NAMES[0];
+
+struct header_record {
+  uint8_t number;
+  uint16_t offset, entry, reset;  // entry, reset: where the jumps land
+  uint8_t faults;
+};
+
+static bool in_image(uint16_t offset) { return offset >= image_start() && offset < image_end(); }
+
+// Where the short jump at segment:offset lands; a jump of another kind lands nowhere (0).
+static uint16_t short_jump_target(uint16_t segment, uint16_t offset) {
+  if (peek_far_byte(segment, offset) != JMP_SHORT_OPCODE) return 0;
+  return offset + JMP_SHORT_BYTES + static_cast<int8_t>(peek_far_byte(segment, offset + 1));
+}
+
+static header_record judge_header(uint16_t segment, uint8_t number, uint16_t offset,
+                                  uint32_t previous) {
+  header_record h{number, offset, short_jump_target(segment, offset + ISP_ENTRY_JUMP),
+                  short_jump_target(segment, offset + ISP_RESET_JUMP), 0};
+  if (!in_image(h.entry) || (h.entry >= offset && h.entry < offset + ISP_HEADER_BYTES))
+    h.faults |= FAULT_ENTRY;
+  if (peek_far_dword(segment, offset + ISP_PREVIOUS) != previous) h.faults |= FAULT_PREVIOUS;
+  if (peek_far(segment, offset + ISP_SIGNATURE_AT) != ISP_SIGNATURE) h.faults |= FAULT_SIGNATURE;
+  if (peek_far_byte(segment, offset + ISP_FLAGS)) h.faults |= FAULT_FLAGS;
+  if (!in_image(h.reset) || peek_far_byte(segment, h.reset) != RETF_OPCODE) h.faults |= FAULT_RESET;
+  for (uint8_t i = 0; i < ISP_RESERVED_BYTES; ++i)
+    if (peek_far_byte(segment, offset + ISP_RESERVED_AT + i)) h.faults |= FAULT_RESERVED;
+  return h;
+}
+
+static void put_header(const header_record& h) {
+  put_text("isp ");
+  put_hex(h.number, BYTE_DIGITS);
+  put(' ');
+  put_hex(h.offset, WORD_DIGITS);
+  put_pair("entry", h.entry, WORD_DIGITS);
+  put_pair("reset", h.reset, WORD_DIGITS);
+  put_text(" faults");
+  for (uint8_t i = 0; i < FAULT_KINDS; ++i)
+    if (h.faults & (1 << i)) {
+      put(' ');
+      put_text(FAULT_NAMES[i]);
+    }
+  put('\n');
+}
+
+static void put_far(uint32_t p) {
+  put(' ');
+  put_hex(p >> 16, WORD_DIGITS);
+  put(':');
+  put_hex(p, WORD_DIGITS);
+}
+
+static void put_other(const char* label, const other_record& r) {
+  put_text("other ");
+  put_text(label);
+  put_pair("calls", r.calls, DECIMAL);
+  put_pair("answers", r.answers, DECIMAL);
+  put_text(" previous");
+  put_far(r.int10);
+  put_far(r.int2d);
+  put('\n');
+}
 
 void check_main() {
   parse_args();
@@ -303,7 +688,9 @@ void check_main() {
   dos(DOS_RESIZE << 8, OWN_PARAGRAPHS);
   const machine m = probe_machine();
   ega_bios = static_cast<uint8_t>(m.ega.bx) != EGA_INFO;
+  vga = static_cast<uint8_t>(m.dcc.ax) == DCC_SUPPORTED;
   int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
+  sti_shim_install();  // for the whole run, so that the keeper chains to it; off until needed
 
   // An int 10h call's depth on the caller's stack, a mode set and a call that is none.
   const uint16_t DEPTH_CALLS[] = {VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80,
@@ -319,38 +706,118 @@ void check_main() {
   const vectors_record installed = take_vectors();
   take_memory(memory_installed);
   const uint16_t keeper_segment = installed.int10 >> 16;
+  take_image(keeper_segment);
   uint8_t handles[PSP_HANDLE_COUNT];  // the resident copy's handle table, all closed
   for (uint8_t i = 0; i < PSP_HANDLE_COUNT; ++i)
     handles[i] = peek_far_byte(keeper_segment, PSP_HANDLES + i);
+  // Its interrupt-sharing headers, through its AMIS list, before anything calls it.
+  const uint16_t keeper_mux = mux_of(keeper_segment);
+  const hook_list keeper_hooks = hooks_of(keeper_mux);
+  header_record headers[HOOKS_MAX];
+  for (uint8_t i = 0; i < keeper_hooks.count; ++i)
+    headers[i] =
+        judge_header(keeper_segment, keeper_hooks.number[i], keeper_hooks.offset[i],
+                     keeper_hooks.number[i] == VIDEO_INTERRUPT ? before.int10 : before.int2d);
   fill_own_stack(keeper_segment);
   for (uint8_t i = 0; i < DEPTH_COUNT; ++i) depth_installed[i] = call_depth(DEPTH_CALLS[i]);
   for (uint8_t i = 0; i < REGISTER_CALLS; ++i) int10_registers(REGISTER_AX[i], registers[1][i]);
 
-  for (uint8_t i = 0; i < STEP_COUNT; ++i) steps[i] = step(STEPS[i][0], STEPS[i][1]);
+  uint8_t step_count = 0;
+  for (uint8_t i = 0; i < STEP_COUNT; ++i) steps[step_count++] = step(STEPS[i][0], STEPS[i][1]);
+  steps[step_count++] = step(BLINK_REQUEST, 1);
+  steps[step_count++] = step(vga ? VIDEO_LOAD_8X16_FONT : VIDEO_LOAD_8X14_FONT);
 
-  // 50 mode sets: everything but the display as the first of them left it.
+  const uint16_t own_stack_interrupts = own_stack_used(keeper_segment);
+
+  // 50 mode sets: everything but the display as the first of them left it. They are called with
+  // interrupts off, which the BIOS hands back to the keeper's switch, so that no tick of the
+  // BIOS's clock lands on its stack: what they use of it is the switch's own.
   int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
+  fill_own_stack(keeper_segment);
   for (uint16_t i = 0; i < BDA_BYTES; ++i) bda_copy[i] = bda(i);
   for (uint16_t i = 0; i < IVT_BYTES; ++i) ivt_copy[i] = peek_far_byte(IVT_SEGMENT, i);
   static memory_record memory_repeat_before, memory_repeat_after;
   take_memory(memory_repeat_before);
-  for (uint8_t i = 0; i < REPEATS; ++i) int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
+  for (uint8_t i = 0; i < REPEATS; ++i) {
+    asm volatile("cli" : : : "memory");
+    int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
+    asm volatile("sti" : : : "memory");
+  }
   static uint8_t bda_after[BDA_BYTES];
   for (uint16_t i = 0; i < BDA_BYTES; ++i) bda_after[i] = bda(i);
   const uint16_t ivt_changed = ivt_changes();
   take_memory(memory_repeat_after);
+  const uint16_t own_stack = own_stack_used(keeper_segment);
+
+  // The mode sets again under the busy timer, with the keeper's stack filled afresh and the BIOS
+  // enabling interrupts: the same must hold, and the image must be as the install left it.
+  fill_own_stack(keeper_segment);
+  static uint8_t bda_busy[BDA_BYTES];
+  sti_shim_on = 1;  // interrupts land in the switch's BIOS call too, on the keeper's stack
+  busy_timer_install(keeper_segment);
+  for (uint16_t i = 0; i < BUSY_MODE_SETS; ++i) {
+    int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
+    busy_pause(i);
+  }
+  busy_timer_remove();
+  sti_shim_on = 0;
+  for (uint16_t i = 0; i < BDA_BYTES; ++i) bda_busy[i] = bda(i);
+  static memory_record memory_busy;
+  take_memory(memory_busy);
+  const busy_record busy = {busy_ticks, busy_landings, own_stack_used(keeper_segment),
+                            ivt_changes(), !same_memory(memory_repeat_before, memory_busy)};
+  const image_record busy_image = image_changes(keeper_segment);
   const step_record repeated = step(VIDEO_GET_CURSOR << 8);
   write_samples(bda(BDA_SCREEN_COLUMNS));
 
-  const uint16_t own_stack = own_stack_used(keeper_segment);
   const exec_record again = run_keeper(INSTALL_TAIL.bytes);
+
+  // /U under a hook without a header: refused, nothing changed.
   later_hook_install();
+  const vectors_record hooked = take_vectors();
+  static memory_record memory_hooked, memory_refused;
+  take_memory(memory_hooked);
+  take_image(keeper_segment);
   const exec_record refused = run_keeper(UNINSTALL_TAIL.bytes);
+  const image_record refused_image = image_changes(keeper_segment);
   const vectors_record after_refusal = take_vectors();
+  take_memory(memory_refused);
   later_hook_remove();
+  const bool refusal_changed_memory = !same_memory(memory_hooked, memory_refused);
+
+  // /U under the second program, which must go on working once the keeper is gone from below it.
+  const other_program other = other_install();
+  const vectors_record with_other = take_vectors();
+  static memory_record memory_other, memory_uninstalled;
+  take_memory(memory_other);
+  const other_record other_before = probe_other(other);
   const exec_record uninstall = run_keeper(UNINSTALL_TAIL.bytes);
+  const vectors_record uninstalled = take_vectors();
+  take_memory(memory_uninstalled);
+  const other_record other_after = probe_other(other);
+  const uint16_t keeper_left = mux_of(keeper_segment);  // MUX_COUNT once gone
+
+  // The keeper again, above the second program, removed by the generic remover; where it cannot
+  // remove it, /U does, once the second program is gone.
+  const exec_record reinstall = run_keeper(INSTALL_TAIL.bytes);
+  const uint16_t second_segment = vector(MULTIPLEX_INTERRUPT) >> 16;
+  const removal_record removal = remove_generic(mux_of(second_segment));
+  const vectors_record removed = take_vectors();
+  static memory_record memory_removed;
+  take_memory(memory_removed);
+  const uint16_t second_left = mux_of(second_segment);
+  const hook_list other_hooks = hooks_of(other.mux);
+  const uint8_t other_unlinked = unlink_all(other_hooks);
+  const uint16_t other_freed = dos_free(other.block);
+  // The install above the second program switched by itself: the picture is to show what the
+  // hook left after the mode sets.
+  if (blinked(repeated)) ask_for_blinking();
+  exec_record cleanup{};
+  const bool cleaning = second_left != MUX_COUNT || keeper_left != MUX_COUNT;
+  if (cleaning) cleanup = run_keeper(UNINSTALL_TAIL.bytes);
   const vectors_record after = take_vectors();
   take_memory(memory_after);
+  sti_shim_remove();
 
   report_open();
   put_machine(m);
@@ -365,13 +832,28 @@ void check_main() {
     put_hex(handles[i], BYTE_DIGITS);
   }
   put('\n');
-  for (uint8_t i = 0; i < STEP_COUNT; ++i) put_step(steps[i]);
+  put_field("mux", keeper_mux, WORD_DIGITS);
+  for (uint8_t i = 0; i < keeper_hooks.count; ++i) put_header(headers[i]);
+  put_field("image-bytes", image_bytes(), DECIMAL);
+  for (uint8_t i = 0; i < step_count; ++i) put_step(steps[i]);
   put_text("repeat");
   put_pair("count", REPEATS, DECIMAL);
   put_pair("ivt", ivt_changed, DECIMAL);
   put_pair("memory", !same_memory(memory_repeat_before, memory_repeat_after), DECIMAL);
   put('\n');
-  put_bda_changes(bda_copy, bda_after);
+  put_bda_changes("repeat-bda", bda_copy, bda_after);
+  put_text("busy");
+  put_pair("count", BUSY_MODE_SETS, DECIMAL);
+  put_pair("divisor", BUSY_TIMER_DIVISOR, DECIMAL);
+  put_pair("stack", BUSY_TIMER_STACK, DECIMAL);
+  put_pair("ticks", busy.ticks, DECIMAL);
+  put_pair("landings", busy.landings, DECIMAL);
+  put_pair("ownstack", busy.own_stack, DECIMAL);
+  put_pair("ivt", busy.ivt, DECIMAL);
+  put_pair("memory", busy.memory, DECIMAL);
+  put('\n');
+  put_bda_changes("busy-bda", bda_copy, bda_busy);
+  put_image("busy", busy_image);
   put_step(repeated);
   for (uint8_t i = 0; i < DEPTH_COUNT; ++i) {
     put_text("depth ");
@@ -381,6 +863,7 @@ void check_main() {
     put('\n');
   }
   put_field("ownstack", own_stack, DECIMAL);
+  put_field("ownstack-interrupts", own_stack_interrupts, DECIMAL);
   for (uint8_t when = 0; when < 2; ++when)
     for (uint8_t i = 0; i < REGISTER_CALLS; ++i) {
       put_text(when ? "registers installed " : "registers before ");
@@ -393,9 +876,37 @@ void check_main() {
       put('\n');
     }
   put_exec("again", again);
+  put_vectors("hooked", hooked);
   put_exec("refused", refused);
   put_vectors("refused", after_refusal);
+  put_field("refused-memory", refusal_changed_memory, DECIMAL);
+  put_image("refused", refused_image);
+  put_field("other-mux", other.mux, WORD_DIGITS);
+  put_vectors("other", with_other);
+  put_memory("other", memory_other);
+  put_other("before", other_before);
   put_exec("uninstall", uninstall);
+  put_vectors("uninstall", uninstalled);
+  put_memory("uninstall", memory_uninstalled);
+  put_other("after", other_after);
+  put_field("keeper-left", keeper_left != MUX_COUNT, DECIMAL);
+  put_exec("reinstall", reinstall);
+  put_text("remover");
+  put_pair("answer", removal.answer, BYTE_DIGITS);
+  put_pair("block", removal.block, WORD_DIGITS);
+  put_pair("hooks", removal.hooks, DECIMAL);
+  put_pair("unlinked", removal.unlinked, DECIMAL);
+  put_pair("freed", removal.freed, DECIMAL);
+  put_pair("left", second_left != MUX_COUNT, DECIMAL);
+  put('\n');
+  put_vectors("removed", removed);
+  put_memory("removed", memory_removed);
+  put_text("other-removed");
+  put_pair("hooks", other_hooks.count, DECIMAL);
+  put_pair("unlinked", other_unlinked, DECIMAL);
+  put_pair("freed", other_freed, DECIMAL);
+  put('\n');
+  if (cleaning) put_exec("cleanup", cleanup);
   put_vectors("after", after);
   put_memory("after", memory_after);
   put_field("cols", bda(BDA_SCREEN_COLUMNS), DECIMAL);

@@ -1,10 +1,12 @@
-/* KEEPCHK.COM's startup, its int 10h measurements, and a pass-through int 10h hook that stands
-   for a program hooking the vector after the keeper. */
+/* KEEPCHK.COM's startup, its int 10h measurements, and the resident code it puts around the
+   keeper: a pass-through int 10h hook without a header, the busy timer, and a second resident
+   program that follows AMIS. */
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i386
 #include "platform/pc.h"
 #include "tests/e2e/dos_test.inc"
+#include "tests/e2e/resident_test.h"
         .section .text.start, "ax"
         .globl  _start
 
@@ -22,6 +24,133 @@ later_hook_install:
         hook_int10 later_hook, later_previous
 later_hook_remove:
         unhook_int10 later_previous
+
+/* Below the keeper, a video BIOS that enables interrupts as it starts a service, as real ones
+   do: while sti_shim_on is set, every int 10h call goes on to the handler found with interrupts
+   on, the keeper's own BIOS call in its switch too. */
+        .globl  sti_shim_install, sti_shim_remove, sti_shim_on
+sti_shim:
+        cmpb    $0, %cs:sti_shim_on
+        je      1f
+        sti
+1:      ljmp    *%cs:sti_shim_previous
+sti_shim_install:
+        hook_int10 sti_shim, sti_shim_previous
+sti_shim_remove:
+        unhook_int10 sti_shim_previous
+
+/* The busy timer's int 8 handler: counts the tick, and a landing on the keeper's stack where SS
+   is the keeper's segment; takes BUSY_TIMER_STACK bytes of the stack it came on, writing each,
+   and calls int 10h from there; then ends the interrupt itself, or on every tick of the BIOS's
+   rate hands it to the handler it found. Only CS is known here. */
+BUSY_FRAME = 6                  /* the interrupt's FLAGS, CS, IP */
+BUSY_SAVED = 12                 /* AX, BX, CX, DI, BP, ES */
+BUSY_SCRATCH = BUSY_TIMER_STACK - BUSY_FRAME - BUSY_SAVED
+BUSY_PATTERN = 0xB5
+BUSY_VIDEO_CALL = 0x0F00        /* AX: int 10h AH=0Fh, the mode, the columns and the page */
+        .globl  busy_timer, busy_previous, busy_keeper_segment, busy_ticks, busy_landings
+busy_timer:
+        push    %ax
+        push    %bx
+        push    %cx
+        push    %di
+        push    %bp                     /* some BIOSes lose it */
+        push    %es
+        mov     %ss, %ax
+        cmp     %cs:busy_keeper_segment, %ax
+        jne     1f
+        incw    %cs:busy_landings
+1:      incw    %cs:busy_ticks
+        sub     $BUSY_SCRATCH, %sp
+        mov     %ax, %es                /* SS */
+        mov     %sp, %di
+        mov     $BUSY_SCRATCH, %cx
+        mov     $BUSY_PATTERN, %al
+        cld                             /* the interrupted code's DF comes back with IRET */
+        rep stosb
+        mov     $BUSY_VIDEO_CALL, %ax
+        int     $VIDEO_INTERRUPT
+        add     $BUSY_SCRATCH, %sp
+        addw    $BUSY_TIMER_DIVISOR, %cs:busy_phase  /* carry: one tick at the BIOS's rate */
+        pop     %es
+        pop     %bp
+        pop     %di
+        pop     %cx
+        pop     %bx
+        jc      2f
+        mov     $PIC_END_OF_INTERRUPT, %al
+        out     %al, $PIC_COMMAND_PORT
+        pop     %ax
+        iret
+2:      pop     %ax
+        ljmp    *%cs:busy_previous
+
+/* The second resident program: a header on int 10h and on int 2Dh each, the AMIS installation
+   check and hook list on its own multiplex number, and a count of the int 10h calls it sees.
+   KEEPCHK.COM copies it, from other_begin to other_end, into a memory block of its own above the
+   keeper, where it runs with CS the block's segment less other_begin's paragraphs; it writes the
+   multiplex number and the previous handlers into the copy. */
+OTHER_VERSION = 0x0100
+        .macro  other_header name, handler
+\name\():
+        .byte   JMP_SHORT_OPCODE, \handler - (. + 1)
+        .long   0                       /* the previous handler */
+        .word   ISP_SIGNATURE
+        .byte   0                       /* flags */
+        .byte   JMP_SHORT_OPCODE, other_retf - (. + 1)
+        .skip   ISP_RESERVED_BYTES
+        .endm
+
+        .globl  other_begin, other_end, other_int10, other_int2d, other_mux, other_calls
+        .balign 16
+other_begin:
+        other_header other_int10, other_int10_entry
+        other_header other_int2d, other_int2d_entry
+other_retf:
+        lret
+other_int10_entry:
+        incw    %cs:other_calls
+        ljmp    *%cs:other_int10 + ISP_PREVIOUS
+other_int2d_entry:
+/* Both headers' jumps are short; nothing of variable size lies between them and their ends. */
+.if other_int10_entry - (other_int10 + JMP_SHORT_BYTES) > 127 || other_int2d_entry - (other_int2d + JMP_SHORT_BYTES) > 127 || other_retf - (other_int10 + ISP_RESET_JUMP + JMP_SHORT_BYTES) > 127 || other_retf - (other_int2d + ISP_RESET_JUMP + JMP_SHORT_BYTES) < -128
+.error "a short jump of the second program's headers is out of range"
+.endif
+.if other_int2d - other_int10 != ISP_HEADER_BYTES
+.error "the interrupt-sharing header is 18 bytes"
+.endif
+        cmp     %cs:other_mux, %ah
+        je      1f
+        ljmp    *%cs:other_int2d + ISP_PREVIOUS
+1:      cmp     $AMIS_INSTALL_CHECK, %al
+        jne     2f
+        mov     $AMIS_INSTALLED, %al
+        mov     $OTHER_VERSION, %cx
+        mov     %cs, %dx
+        mov     $other_signature, %di
+        iret
+2:      cmp     $AMIS_HOOKS, %al
+        jne     3f
+        mov     %cs, %dx
+        mov     $other_hooks, %bx
+        iret
+3:      mov     $AMIS_NOT_SUPPORTED, %al
+        iret
+other_signature:
+        .ascii  "KEEPCHK SECOND  "
+        .asciz  "Resident beside the keeper"
+other_hooks:
+        .byte   VIDEO_INTERRUPT
+        .word   other_int10
+        .byte   MULTIPLEX_INTERRUPT
+        .word   other_int2d
+other_mux:
+        .byte   0
+        .balign 2
+other_calls:
+        .word   0
+        .balign 16
+other_end:
 
 /* uint16_t int10_depth(uint16_t ax): how many bytes below SP an int 10h call with this AX
    wrote, its own return frame included, found by filling DEPTH_PROBE bytes there with a
@@ -114,5 +243,19 @@ depth_found:
         .skip   2
 later_previous:
         .skip   4
+busy_previous:
+        .skip   4
+sti_shim_previous:
+        .skip   4
+sti_shim_on:
+        .skip   1
+busy_keeper_segment:
+        .skip   2
+busy_ticks:
+        .skip   2
+busy_landings:
+        .skip   2
+busy_phase:
+        .skip   2
 
         .section .note.GNU-stack, "", @progbits

@@ -13,12 +13,14 @@ PROGRAMS = {
     "noguard": os.path.join(DOS_BUILD, "noguard.com"),  # without the pre-386 refusal
     "noswitch": os.path.join(DOS_BUILD, "noswitch.com"),  # without the intensity switch
     "BRIGHTKP.COM": os.path.join(BUILD, "BRIGHTKP.COM"),  # the resident keeper
-    "kpnohook": os.path.join(DOS_BUILD, "kpnohook.com"),  # the keeper with an idle hook
 }
+# The keeper's control builds (tests/e2e/controls.cmake), each with its link map beside it.
+KEEPER_CONTROLS = ("kpnohook", "kpnomode", "kpnovesa", "kpnofont", "kpstk192")
+PROGRAMS.update({name: os.path.join(DOS_BUILD, name + ".com") for name in KEEPER_CONTROLS})
 # The keeper builds' link maps, where their resident size is.
 KEEPER_MAPS = {
     "BRIGHTKP.COM": os.path.join(BUILD, "BRIGHTKP.map"),
-    "kpnohook": os.path.join(DOS_BUILD, "kpnohook.elf.map"),
+    **{name: os.path.join(DOS_BUILD, name + ".map") for name in KEEPER_CONTROLS},
 }
 MODEL = os.path.join(BUILD, "host", "tests", "e2e", "e2e_model")
 KEEP = os.path.join(BUILD, "e2e")  # reports and screenshots of failed cases

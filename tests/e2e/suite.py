@@ -84,8 +84,10 @@ def judge(case, driver, outcome):
         link_map = paths.KEEPER_MAPS[case.program]
         fails += [("install", t) for t in keeper.check_install(case, emu, link_map)]
         fails += [("stack", t) for t in keeper.check_stack(case, emu, link_map)]
+        fails += [("busy", t) for t in keeper.check_busy(case, emu, link_map)]
+        fails += [("amis", t) for t in keeper.check_amis(case, emu)]
         fails += [("uninstall", t) for t in keeper.check_uninstall(case, emu)]
-        fails += [("stdout", t) for t in keeper.check_stdout(outcome.stdout)]
+        fails += [("stdout", t) for t in keeper.check_stdout(emu, outcome.stdout)]
     else:
         fails += [("status", t) for t in checks.direct_status(
             case, outcome.status, outcome.status_shown)]
@@ -106,7 +108,8 @@ def judge(case, driver, outcome):
 def verdict(case, fails, waived=frozenset()):
     """Whether the case passed, its failures left to show, and notes on a control's checks: a
     control passes when each of its checks fails (with control_any, one of them), and no
-    other. A check an emulator's limit waives is not made, so it is not asked to fail."""
+    other (where its fault wrecks the program, whatever else fails). A check an emulator's limit
+    waives is not made, so it is not asked to fail."""
     control = case.control - waived
     if not control:
         return not fails, fails, []
@@ -114,7 +117,9 @@ def verdict(case, fails, waived=frozenset()):
     notes = ["control: its %s check failed as it must: %s" % (
         check, next(t for c, t in fails if c == check))
         for check in sorted(control) if check in failed]
-    left = [(c, t) for c, t in fails if c not in control]
+    # A control whose fault wrecks the program may fail any other check too.
+    wrecked = getattr(case, "wrecks", False)
+    left = [] if wrecked else [(c, t) for c, t in fails if c not in control]
     if case.control_any and not failed & control:
         left.append(("control", "none of its checks %s failed" % "/".join(sorted(control))))
     elif not case.control_any:
@@ -140,7 +145,11 @@ def summary(case, emu, outcome):
         for ax, d in sorted((emu or {}).get("depth", {}).items()):
             parts.append("AX=%04X depth %d/%d bytes" % (ax, d["before"], d["installed"]))
         if emu and "ownstack" in emu:
-            parts.append("own stack %d bytes" % emu["ownstack"])
+            parts.append("own stack %d bytes, %s with the BIOS's interrupts" % (
+                emu["ownstack"], emu.get("ownstack-interrupts")))
+        if emu and emu.get("busy"):
+            parts.append("busy timer: %(count)d mode sets, %(ticks)d ticks, %(landings)d on the "
+                         "keeper's stack, own stack %(ownstack)d bytes" % emu["busy"])
     elif case.kind == "direct":
         parts = [case.machine, "cpu=%s" % (case.cpu or "auto"), case.program,
                  "stdout=%s" % case.out]

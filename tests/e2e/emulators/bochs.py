@@ -29,6 +29,13 @@ SIGNATURES = {"vgaonly": pc.is_vga}
 # goes through, scrolls, and the LGPL VGA BIOS fills the new row with the attribute under the
 # cursor, as IBM's BIOS does (SeaVGABIOS, DOSBox and the simulated PC with 07h). The program
 # does not choose that fill, so the row is left to QEMU and DOSBox.
+#
+# Nor the keeper's controls without the mode set's or the VESA mode set's trigger. The LGPL VGA
+# BIOS's mode set loads the text font through int 10h AH=11h itself (the hook sees that inner
+# call: it adds one more pass of the hook to a mode set's depth on the caller's stack), and its
+# VESA mode set to a standard mode sets that mode in the same way, so the keeper switches after
+# either through its font trigger too, and neither control can fail here. The font trigger's
+# control runs here and fails.
 LIMITS = [
     no_mode_control_copy("the LGPL VGA BIOS leaves"),
 ]

@@ -38,6 +38,11 @@ LIMITS = [
           "log, not by pixels, and 0040:0065h keeps its blink bit, so it is not compared",
           lambda c: c.machine == "ega", waives=frozenset({"crtmode"}), on_screen=True),
     EGA_ATTRIBUTE_CONTROLLER,
+    Limit("DOSBox 0.74 has a VESA BIOS on machine=svga_s3 only, and no font load on a CGA: on its "
+          "other machines the keeper's steps make AX=4F02h (and on a CGA AH=11h) calls that "
+          "its BIOS ignores and the keeper still acts on, which prove the trigger but no VESA "
+          "mode set; keeper_svga_s3 sets mode 3 through its VBE",
+          lambda c: c.kind == "keeper" and c.machine != "svga_s3"),
     Limit("DOSBox's CGA keeps drawing 40 columns whatever bit 0 of 3D8h says, so the picture "
           "cannot tell 08h from 09h at the port: 0040:0065h = 08h and the bright backgrounds "
           "are what the emulator proves here", lambda c: c.machine == "cga" and c.mode == 1,

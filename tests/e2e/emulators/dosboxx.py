@@ -65,6 +65,11 @@ LIMITS = [
           "install the first mode sets are bright with or without the hook: the mode set after "
           "the program's own request for blinking is the step that proves the hook here",
           lambda c: c.kind == "keeper" and c.machine in ("ega", "vgaonly")),
+    Limit("DOSBox-X has a VESA BIOS on machine=svga_s3 only, and no font load on a CGA: on its "
+          "other machines the keeper's steps make AX=4F02h (and on a CGA AH=11h) calls that "
+          "its BIOS ignores and the keeper still acts on, which prove the trigger but no VESA "
+          "mode set; keeper_svga_s3 sets mode 3 through its VBE",
+          lambda c: c.kind == "keeper" and c.machine != "svga_s3"),
     Limit("the shell's CLS can crash DOSBox-X on machine=ega: a picture run clears the screen "
           "with a mode set of its own (MODE3.COM) instead", lambda c: c.kind == "direct"
           and c.picture and c.machine == "ega"),
