@@ -38,6 +38,21 @@ enum keeper_request : uint8_t {
   REQUEST_UNKNOWN,    // anything else
 };
 
+const char TAB = '\t';
+const char SWITCH_SLASH = '/';
+const char SWITCH_DASH = '-';
+const char LOWER_CASE_BIT = 0x20;
+
 // What the command tail asks for: its length byte, then its text. Blanks and tabs around the one
 // argument do not count; the switch character may be / or -, the letter either case.
-keeper_request keeper_request_for(const uint8_t* tail);
+inline keeper_request keeper_request_for(const uint8_t* tail) {
+  const char* p = reinterpret_cast<const char*>(tail + 1);
+  const char* end = p + *tail;
+  while (p < end && (*p == BLANK || *p == TAB)) ++p;
+  while (end > p && (end[-1] == BLANK || end[-1] == TAB)) --end;
+  if (p == end) return REQUEST_INSTALL;
+  if (end - p != 2 || (p[0] != SWITCH_SLASH && p[0] != SWITCH_DASH)) return REQUEST_UNKNOWN;
+  if (p[1] == '?') return REQUEST_USAGE;
+  if ((p[1] | LOWER_CASE_BIT) == 'u') return REQUEST_UNINSTALL;
+  return REQUEST_UNKNOWN;
+}

@@ -2,7 +2,6 @@
    hooking the two vectors, the uninstall request, the command tail and the resident size. */
 #include "platform/dos/abi.inc"
 #include "platform/pc.h"
-#include "keeper/resident.h"
 #include "asm_offsets.h"
 
 /* void keeper_look_up(keeper_presence* presence): asks every multiplex number for its

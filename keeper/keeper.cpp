@@ -23,23 +23,6 @@ static const char NOT_RESIDENT[] = "BRIGHTKP:  Not resident\n";
 static const char NO_ADAPTER[] = "BRIGHTKP:  No graphics adapter detected, gdriver = %d\n";
 static const char NO_MULTIPLEX[] = "BRIGHTKP:  No free multiplex number\n";
 
-const char TAB = '\t';
-const char SWITCH_SLASH = '/';
-const char SWITCH_DASH = '-';
-const char LOWER_CASE_BIT = 0x20;
-
-keeper_request keeper_request_for(const uint8_t* tail) {
-  const char* p = reinterpret_cast<const char*>(tail + 1);
-  const char* end = p + *tail;
-  while (p < end && (*p == BLANK || *p == TAB)) ++p;
-  while (end > p && (end[-1] == BLANK || end[-1] == TAB)) --end;
-  if (p == end) return REQUEST_INSTALL;
-  if (end - p != 2 || (p[0] != SWITCH_SLASH && p[0] != SWITCH_DASH)) return REQUEST_UNKNOWN;
-  if (p[1] == '?') return REQUEST_USAGE;
-  if ((p[1] | LOWER_CASE_BIT) == 'u') return REQUEST_UNINSTALL;
-  return REQUEST_UNKNOWN;
-}
-
 static int uninstall(const keeper_presence& presence) {
   if (!presence.resident) {
     stdout_printf(NOT_RESIDENT);

@@ -5,7 +5,6 @@
 #include <stdint.h>
 
 #include "display/intensity.hpp"
-#include "keeper/resident.h"
 
 // Exit statuses, numbered with BRIGHTBG's, which are 0 (a complete run), 1 (no 80386), 2 (a
 // block too small), 3 (a graphics mode) and 8 (no adapter). The keeper's startup refuses with

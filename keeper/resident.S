@@ -6,7 +6,6 @@
    and stack state a caller may have. */
 #include "platform/dos/abi.inc"
 #include "platform/pc.h"
-#include "keeper/resident.h"
 
 JMP_SHORT = 0xEB
 ISP_PREVIOUS = 2                /* in a header: the previous handler, offset then segment */
@@ -137,10 +136,10 @@ int10_act:
         popf
         lss     %cs:keeper_caller_stack, %esp
         movb    $0, %cs:keeper_busy     /* MOV leaves the flags */
-        lret    $2                      /* the flags stay as the handler returned them */
+        jmp     1f
 int10_return:
         popf
-        lret    $2
+1:      lret    $2                      /* the flags stay as the handler returned them */
 
 /* void video_call(uint16_t ax, uint16_t bx): the switch's BIOS call, to the handler the hook
    chains to, so that it does not come back through the hook. It loads the two registers the
@@ -193,6 +192,8 @@ keeper_uninstall:
         push    %cs
         pop     %ds
         cld
+        cmpb    $0, keeper_busy         /* the switch at work in a call that another context */
+        jne     uninstall_refused       /* holds: its stack is in the block */
         mov     $1, %bp                 /* 1: the pass that checks, then 0: the one that unlinks */
 5:      mov     $keeper_hooked, %si
 6:      lodsb                           /* the interrupt number */
@@ -218,7 +219,9 @@ keeper_uninstall:
 9:      test    %bp, %bp
         jnz     10f
         push    %si
-        lea     ISP_PREVIOUS(%eax), %si /* the keeper's own previous handler, in its place */
+        xchg    %ax, %si                /* the keeper's own previous handler, in its place */
+        inc     %si                     /* ISP_PREVIOUS */
+        inc     %si
         movsw
         movsw
         pop     %si
@@ -240,8 +243,11 @@ uninstall_refused:
         pop     %ds
         popa
         iret
-.if VIDEO_SET_MODE != 0 || AMIS_INSTALL_CHECK != 0
-.error "the hook tests AH and AL for zero"
+.if VIDEO_SET_MODE != 0
+.error "the hook tests AH for zero"
+.endif
+.if ISP_PREVIOUS != 2
+.error "two INCs step to a header's previous handler"
 .endif
 .if VIDEO_INTERRUPT >= 0x80 || MULTIPLEX_INTERRUPT >= 0x80
 .error "CBW makes the interrupt numbers words"

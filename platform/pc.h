@@ -62,12 +62,25 @@ PC_CONST(uint8_t, VIDEO_SET_PALETTE, 0x10)        /* AH: palette and attribute f
 PC_CONST(uint8_t, VIDEO_BLINK_OR_INTENSITY, 0x03) /* AL: bit 7 blinks (BL=1) or not (BL=0) */
 PC_CONST(uint8_t, VIDEO_INTENSITY, 0x00)          /* BL for VIDEO_BLINK_OR_INTENSITY */
 PC_CONST(uint8_t, VIDEO_CHARGEN, 0x11)            /* AH: character generator functions */
+PC_CONST(uint8_t, CHARGEN_LOAD_LAST, 0x04)        /* ... AL 00h-04h: a text font into the mode */
+PC_CONST(uint8_t, CHARGEN_RECALCULATE, 0x10)      /* ... AL bit 4: and the rows recalculated */
 PC_CONST(uint16_t, VIDEO_EGA_INFO, 0x1200)        /* AX with BL=EGA_INFO: EGA information */
 PC_CONST(uint8_t, EGA_INFO, 0x10)                 /* ... BL, changed on return when answered */
 PC_CONST(uint16_t, VIDEO_DISPLAY_COMBINATION, 0x1A00) /* AX: display combination code in BL */
 PC_CONST(uint8_t, DCC_SUPPORTED, 0x1A)                /* ... AL on return when supported */
 PC_CONST(uint16_t, VIDEO_3270_CONFIG, 0x3000)         /* AX: a 3270 PC returns its table in CX:DX */
 PC_CONST(uint16_t, VESA_SET_MODE, 0x4F02)             /* AX: VESA BIOS extensions: set mode BX */
+
+/* The alternate multiplex interrupt (AMIS), int 2Dh, AH = a program's multiplex number: AL, the
+   function, and AL on return. */
+PC_CONST(uint8_t, AMIS_INSTALL_CHECK, 0x00)    /* AL: installation check */
+PC_CONST(uint8_t, AMIS_INSTALLED, 0xFF)        /* ... answer: CX version, DX:DI signature */
+PC_CONST(uint8_t, AMIS_SIGNATURE_BYTES, 16)    /* ... manufacturer and product, 8 bytes each */
+PC_CONST(uint8_t, AMIS_UNINSTALL, 0x02)        /* AL: uninstall */
+PC_CONST(uint8_t, AMIS_UNINSTALL_FAILED, 0x01) /* ... answer: refused, nothing changed */
+PC_CONST(uint8_t, AMIS_UNINSTALLED, 0xFF)      /* ... answer: unhooked and freed */
+PC_CONST(uint8_t, AMIS_HOOKED, 0x04)           /* AL: the hooked interrupts' list in DX:BX */
+PC_CONST(uint8_t, AMIS_NOT_SUPPORTED, 0x00)    /* AL on return for any other function */
 
 /* DOS, int 21h: AH, or AX where the subfunction is part of the request. */
 PC_CONST(uint8_t, DOS_PRINT_STRING, 0x09)      /* AH: write the $-terminated string at DS:DX */
