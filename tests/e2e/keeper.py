@@ -314,8 +314,6 @@ HEADER_FAULTS = {
     "reset": "its reset jump does not reach a far return inside the image",
     "reserved": "its reserved bytes are not all 0",
 }
-AMIS_REMOVED = 0xFF  # function 02h's answers: unlinked and freed; or the caller is to do it
-AMIS_REMOVE_YOURSELF = {0x03, 0x04}
 
 
 def check_amis(case, emu):
@@ -336,16 +334,11 @@ def check_amis(case, emu):
     removal = emu.get("remover")
     if not removal:
         return fails + ["no record of the generic remover"]
-    answer = removal["answer"]
-    if answer not in AMIS_REMOVE_YOURSELF | {AMIS_REMOVED}:
-        fails.append("function 02h answered AL=%02Xh: a generic AMIS remover cannot remove it" %
-                     answer)
-    elif answer in AMIS_REMOVE_YOURSELF and (removal["unlinked"] != removal["hooks"] or
-                                             removal["freed"]):
-        fails.append("after function 02h's AL=%02Xh the remover unlinked %d of %d hooks and "
-                     "freed block %04Xh with error %d" % (answer, removal["unlinked"],
-                                                          removal["hooks"], removal["block"],
-                                                          removal["freed"]))
+    if not removal["done"]:
+        fails.append("function 02h answered AL=%02Xh, BX=%04Xh, and a generic AMIS remover could "
+                     "not complete the removal (it unlinked %d of %d hooks, and freeing gave error "
+                     "%d)" % (removal["answer"], removal["block"], removal["unlinked"],
+                              removal["hooks"], removal["freed"]))
     if removal["left"]:
         fails.append("the keeper still answers after the generic remover")
     v = emu["vectors"]

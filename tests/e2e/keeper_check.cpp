@@ -489,8 +489,8 @@ struct hook_list {
 
 static hook_list hooks_of(uint8_t mux) {
   hook_list l{};
-  const amis_answer a = amis(mux, AMIS_HOOKS);
-  if (static_cast<uint8_t>(a.ax) != AMIS_HOOKS) return l;
+  const amis_answer a = amis(mux, AMIS_HOOKED);
+  if (static_cast<uint8_t>(a.ax) != AMIS_HOOKED) return l;
   l.segment = a.dx;
   while (l.count < HOOKS_MAX) {
     const uint16_t at = a.bx + l.count * AMIS_HOOK_BYTES;
@@ -539,6 +539,7 @@ static uint8_t unlink_all(const hook_list& hooks) {
 struct removal_record {
   uint8_t answer, hooks, unlinked;
   uint16_t block, freed;
+  bool done;  // removed: by the program itself, or by the remover as the answer asked
 };
 
 static removal_record remove_generic(uint8_t mux) {
@@ -551,7 +552,9 @@ static removal_record remove_generic(uint8_t mux) {
   if (r.answer == AMIS_REMOVE_YOURSELF || r.answer == AMIS_DISABLED) {
     r.unlinked = unlink_all(hooks);
     r.freed = dos_free(r.block);
+    r.done = r.unlinked == r.hooks && !r.freed;
   }
+  if (r.answer == AMIS_UNINSTALLED) r.done = true;
   return r;
 }
 
@@ -897,6 +900,7 @@ void check_main() {
   put_pair("hooks", removal.hooks, DECIMAL);
   put_pair("unlinked", removal.unlinked, DECIMAL);
   put_pair("freed", removal.freed, DECIMAL);
+  put_pair("done", removal.done, DECIMAL);
   put_pair("left", second_left != MUX_COUNT, DECIMAL);
   put('\n');
   put_vectors("removed", removed);

@@ -129,7 +129,7 @@ other_int2d_entry:
         mov     %cs, %dx
         mov     $other_signature, %di
         iret
-2:      cmp     $AMIS_HOOKS, %al
+2:      cmp     $AMIS_HOOKED, %al
         jne     3f
         mov     %cs, %dx
         mov     $other_hooks, %bx
@@ -138,6 +138,9 @@ other_int2d_entry:
         iret
 other_signature:
         .ascii  "KEEPCHK SECOND  "
+.if . - other_signature != AMIS_SIGNATURE_BYTES
+.error "the signature's two names are 8 bytes each"
+.endif
         .asciz  "Resident beside the keeper"
 other_hooks:
         .byte   VIDEO_INTERRUPT
