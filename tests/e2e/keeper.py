@@ -153,10 +153,10 @@ def parse(text):
             r[f[0]] = int(f[1])
         elif f[0] in ("mux", "other-mux"):
             r[f[0]] = int(f[1], 16)
-        elif f[0] in ("repeat", "busy", "other-removed"):
+        elif f[0] in ("repeat", "busy"):
             r[f[0]] = _numbers(f[1:])
-        elif f[0] == "remover":
-            r["remover"] = _numbers(f[1:], 16)
+        elif f[0] == "removal":
+            r.setdefault("removal", {})[f[1]] = _numbers(f[2:], 16)
         elif f[0] in ("repeat-bda", "busy-bda"):
             r[f[0].replace("-", "_")] = [int(x, 16) for x in f[1:]]
         elif f[0].endswith("-image"):
@@ -316,10 +316,29 @@ HEADER_FAULTS = {
 }
 
 
+def removal_fails(emu, which):
+    """Whether the generic remover removed the keeper, or the second program, which leaves the
+    work to it: completed as function 02h's answer asks, and no installation check answering."""
+    removal = emu.get("removal", {}).get(which)
+    if not removal:
+        return ["no record of the generic remover on the %s" % which]
+    fails = []
+    if not removal["done"]:
+        fails.append("the %s's function 02h answered AL=%02Xh, BX=%04Xh, and a generic AMIS "
+                     "remover could not complete the removal (it unlinked %d of %d hooks, and "
+                     "freeing gave error %d)" % (which, removal["answer"], removal["block"],
+                                                 removal["unlinked"], removal["hooks"],
+                                                 removal["freed"]))
+    if removal["left"]:
+        fails.append("the %s still answers after the generic remover" % which)
+    return fails
+
+
 def check_amis(case, emu):
     """The keeper as AMIS tools see it ("amis"): its hooks listed by function 04h, int 10h first
     and int 2Dh last, each with a sound interrupt-sharing header; and removed by a generic remover
-    through function 02h, once it has been installed again above the second program."""
+    through function 02h, once it has been installed again above the second program. (The same
+    remover removes the second program at the end, which check_uninstall judges.)"""
     fails = []
     if emu.get("mux", 0x100) > 0xFF:
         return ["no multiplex number answers the installation check with the keeper's segment"]
@@ -331,16 +350,9 @@ def check_amis(case, emu):
         fails += ["int %02Xh header at %04Xh (entry jump to %04Xh, reset jump to %04Xh): %s" % (
             h["number"], h["offset"], h["entry"], h["reset"], HEADER_FAULTS.get(f, f))
             for f in h["faults"]]
-    removal = emu.get("remover")
-    if not removal:
-        return fails + ["no record of the generic remover"]
-    if not removal["done"]:
-        fails.append("function 02h answered AL=%02Xh, BX=%04Xh, and a generic AMIS remover could "
-                     "not complete the removal (it unlinked %d of %d hooks, and freeing gave error "
-                     "%d)" % (removal["answer"], removal["block"], removal["unlinked"],
-                              removal["hooks"], removal["freed"]))
-    if removal["left"]:
-        fails.append("the keeper still answers after the generic remover")
+    fails += removal_fails(emu, "keeper")
+    if "keeper" not in emu.get("removal", {}):
+        return fails
     v = emu["vectors"]
     if v.get("removed") != v.get("uninstall"):
         fails.append("vectors after the generic remover %s, before the keeper came back %s" % (
@@ -485,9 +497,7 @@ def check_uninstall(case, emu):
     if not again or again["status"] != (TSR << 8 | st["EXIT_INSTALLED"]):
         fails.append("install above the second program: %s, not status %04Xh" % (
             again, TSR << 8 | st["EXIT_INSTALLED"]))
-    removed = emu.get("other-removed")
-    if not removed or removed["unlinked"] != removed["hooks"] or removed["freed"]:
-        fails.append("the second program's removal: %s" % removed)
+    fails += removal_fails(emu, "second")
     if v.get("after") != v.get("before"):
         fails.append("vectors at the end %s, before the install %s" % (
             v.get("after"), v.get("before")))

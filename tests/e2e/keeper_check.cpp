@@ -31,7 +31,7 @@ extern volatile uint16_t busy_keeper_segment, busy_ticks, busy_landings;
 extern const uint8_t other_begin[], other_end[];
 extern const uint8_t other_int10[], other_int2d[];  // their headers
 extern const uint8_t other_mux;
-extern const uint16_t other_calls;
+extern const uint16_t other_calls, other_block;
 [[noreturn]] void check_main();
 }
 
@@ -578,6 +578,7 @@ static other_program other_install() {
   for (uint16_t i = 0; i < bytes; ++i) poke_far_byte(o.block, i, other_begin[i]);
   o.mux = free_mux();
   poke_far_byte(o.segment, near(&other_mux), o.mux);
+  poke_far(o.segment, near(&other_block), o.block);
   poke_far_as<uint32_t>(o.segment, near(other_int10) + ISP_PREVIOUS, vector(VIDEO_INTERRUPT));
   poke_far_as<uint32_t>(o.segment, near(other_int2d) + ISP_PREVIOUS, vector(MULTIPLEX_INTERRUPT));
   set_vector(VIDEO_INTERRUPT, far_pointer(o.segment, near(other_int10)));
@@ -664,6 +665,20 @@ static void put_header(const header_record& h) {
       put(' ');
       put_text(FAULT_NAMES[i]);
     }
+  put('\n');
+}
+
+// "removal LABEL answer AL block BX hooks N unlinked N freed ERROR done 0/1 left 0/1", in hex.
+static void put_removal(const char* label, const removal_record& r, bool left) {
+  put_text("removal ");
+  put_text(label);
+  put_pair("answer", r.answer, BYTE_DIGITS);
+  put_pair("block", r.block, WORD_DIGITS);
+  put_pair("hooks", r.hooks, BYTE_DIGITS);
+  put_pair("unlinked", r.unlinked, BYTE_DIGITS);
+  put_pair("freed", r.freed, WORD_DIGITS);
+  put_pair("done", r.done, BYTE_DIGITS);
+  put_pair("left", left, BYTE_DIGITS);
   put('\n');
 }
 
@@ -808,15 +823,15 @@ void check_main() {
   const vectors_record removed = take_vectors();
   static memory_record memory_removed;
   take_memory(memory_removed);
-  const uint16_t second_left = mux_of(second_segment);
-  const hook_list other_hooks = hooks_of(other.mux);
-  const uint8_t other_unlinked = unlink_all(other_hooks);
-  const uint16_t other_freed = dos_free(other.block);
+  const bool second_left = mux_of(second_segment) != MUX_COUNT;
+  // The second program by the same remover, which it leaves the work to (03h).
+  const removal_record other_removal = remove_generic(other.mux);
+  const bool other_left = mux_of(other.segment) != MUX_COUNT;
   // The install above the second program switched by itself: the picture is to show what the
   // hook left after the mode sets.
   if (blinked(repeated)) ask_for_blinking();
   exec_record cleanup{};
-  const bool cleaning = second_left != MUX_COUNT || keeper_left != MUX_COUNT;
+  const bool cleaning = second_left || keeper_left != MUX_COUNT;
   if (cleaning) cleanup = run_keeper(UNINSTALL_TAIL.bytes);
   const vectors_record after = take_vectors();
   take_memory(memory_after);
@@ -894,22 +909,10 @@ void check_main() {
   put_other("after", other_after);
   put_field("keeper-left", keeper_left != MUX_COUNT, DECIMAL);
   put_exec("reinstall", reinstall);
-  put_text("remover");
-  put_pair("answer", removal.answer, BYTE_DIGITS);
-  put_pair("block", removal.block, WORD_DIGITS);
-  put_pair("hooks", removal.hooks, DECIMAL);
-  put_pair("unlinked", removal.unlinked, DECIMAL);
-  put_pair("freed", removal.freed, DECIMAL);
-  put_pair("done", removal.done, DECIMAL);
-  put_pair("left", second_left != MUX_COUNT, DECIMAL);
-  put('\n');
+  put_removal("keeper", removal, second_left);
   put_vectors("removed", removed);
   put_memory("removed", memory_removed);
-  put_text("other-removed");
-  put_pair("hooks", other_hooks.count, DECIMAL);
-  put_pair("unlinked", other_unlinked, DECIMAL);
-  put_pair("freed", other_freed, DECIMAL);
-  put('\n');
+  put_removal("second", other_removal, other_left);
   if (cleaning) put_exec("cleanup", cleanup);
   put_vectors("after", after);
   put_memory("after", memory_after);
