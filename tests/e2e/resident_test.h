@@ -41,19 +41,15 @@ RESIDENT_CONST(uint8_t, JMP_SHORT_OPCODE, 0xEB)
 RESIDENT_CONST(uint8_t, RETF_OPCODE, 0xCB)
 RESIDENT_CONST(uint8_t, JMP_SHORT_BYTES, 2)
 
-/* AMIS, on the multiplex interrupt: AH the program's number, AL the function. */
-RESIDENT_CONST(uint8_t, AMIS_INSTALL_CHECK, 0x00) /* AL=FFh: installed, CX version, DX:DI name */
-RESIDENT_CONST(uint8_t, AMIS_INSTALLED, 0xFF)
-RESIDENT_CONST(uint8_t, AMIS_UNINSTALL, 0x02)     /* see AMIS_REMOVED and the rest below */
-RESIDENT_CONST(uint8_t, AMIS_HOOKS, 0x04)         /* AL=04h, DX:BX the list of hooks */
-RESIDENT_CONST(uint8_t, AMIS_NOT_SUPPORTED, 0x00) /* AL of any function a program lacks */
+/* AMIS, on the multiplex interrupt: AH the program's number, AL the function (the installation
+   check, uninstall and the rest in platform/pc.h). */
+RESIDENT_CONST(uint8_t, AMIS_HOOKS, 0x04) /* AL=04h, DX:BX the list of hooks */
 /* AL of the answer to AMIS_UNINSTALL. */
 RESIDENT_CONST(uint8_t, AMIS_CANNOT_REMOVE, 0x01)   /* failed: nothing changed */
 RESIDENT_CONST(uint8_t, AMIS_REMOVE_YOURSELF, 0x03) /* the caller unlinks, and frees block BX */
 RESIDENT_CONST(uint8_t, AMIS_DISABLED, 0x04)        /* disabled: the same is left to the caller */
 RESIDENT_CONST(uint8_t, AMIS_REMOVED, 0xFF)         /* unlinked and freed */
 RESIDENT_CONST(uint8_t, AMIS_HOOK_BYTES, 3)         /* a hook in the list: interrupt, offset */
-RESIDENT_CONST(uint8_t, AMIS_SIGNATURE_BYTES, 16)   /* manufacturer and product, 8 bytes each */
 
 #undef RESIDENT_CONST
 #endif
