@@ -20,11 +20,11 @@ RESIDENT_CONST(uint16_t, PIT_BIOS_DIVISOR, 0)      /* 65536: the BIOS's 18.2 Hz 
 RESIDENT_CONST(uint16_t, PIC_COMMAND_PORT, 0x20)
 RESIDENT_CONST(uint8_t, PIC_END_OF_INTERRUPT, 0x20)
 
-/* The busy timer ticks 128 times as fast as the BIOS's clock (about 2330 Hz), and hands every
-   128th tick to the int 8 handler it found, which so keeps its 18.2 Hz. Each tick takes
+/* The busy timer ticks 256 times as fast as the BIOS's clock (about 4660 Hz), and hands every
+   256th tick to the int 8 handler it found, which so keeps its 18.2 Hz. Each tick takes
    BUSY_TIMER_STACK bytes of the stack it lands on, its interrupt frame included, writing every
    one, before it calls int 10h AH=0Fh from there. */
-RESIDENT_CONST(uint16_t, BUSY_TIMER_DIVISOR, 512)
+RESIDENT_CONST(uint16_t, BUSY_TIMER_DIVISOR, 256)
 RESIDENT_CONST(uint16_t, BUSY_TIMER_STACK, 160)
 
 /* The interrupt-sharing header at each handler of a resident program that follows AMIS. */
