@@ -276,15 +276,16 @@ def check_stack(case, emu, link_map):
 
 def check_busy(case, emu, link_map):
     """The busy timer ("busy"): through its mode sets, with a BIOS below the keeper that enables
-    interrupts in every call, ticks that land on the keeper's stack and take 160 bytes of it and
-    an int 10h call leave the keeper's resident image as the install left it, with room left on
-    its stack, and the vectors, the BIOS data area and DOS's memory as they were. Ticks must
-    have landed there, or the run proves nothing."""
+    interrupts in every call, ticks that land on the keeper's stack and take BUSY_TIMER_STACK
+    bytes of it (tests/e2e/resident_test.h, the report's "stack") and an int 10h call leave the
+    keeper's resident image as the install left it, with room left on its stack, and the
+    vectors, the BIOS data area and DOS's memory as they were. Ticks must have landed there, or
+    the run proves nothing."""
     busy = emu.get("busy")
     if not busy:
         return ["no record of the busy timer's run"]
     fails = []
-    what = "%d mode sets under the busy timer" % busy["count"]
+    what = "%d mode sets under the busy timer (%d bytes a tick)" % (busy["count"], busy["stack"])
     if not busy["landings"]:
         fails.append("%s: none of its %d ticks landed on the keeper's stack" % (
             what, busy["ticks"]))
