@@ -12,16 +12,16 @@ RESIDENT_BASE = 0x5C;   /* the PSP's first default FCB, the first byte DOS has n
    that land on it while the switch runs with interrupts on. KEEPCHK.COM's "ownstack" measures
    the use on every emulator (tests/e2e/keeper_check.cpp); the switch alone, with interrupts
    kept off through it, peaks in the video BIOS's blink service: below the BIOS's own pushes lie
-   the caller's SS:ESP, the flags for the caller, EAX, EDX, DS, keeper_reapply's return address,
-   and video_call's BX and the BIOS call's flags and far return. On a CGA it peaks in bda_peek and
+   the caller's SS:ESP, the flags for the caller, EAX, EDX, keeper_reapply's return address, and
+   video_call's BX and the BIOS call's flags and far return. On a CGA it peaks in bda_peek and
    bda_poke, called by the switch below its saved EBX. KEEPER_SWITCH_MEASURED is the most of those
    measures, the LGPL VGA BIOS's blink service (Bochs) being the deepest BIOS among them.
    KEEPER_BIOS_MARGIN is for a real EGA or VGA BIOS, which no emulator runs: one that saves every
    general and segment register at its entry (PUSHA, DS and ES) and dispatches through a near
    call uses that much more than the LGPL BIOS pushes. A control build sets the size itself
    with --defsym=KEEPER_STACK_OVERRIDE=N. */
-KEEPER_SWITCH_MEASURED = 40;
-KEEPER_SWITCH_OWN = 6 + 2 + 4 + 4 + 2 + 4 + 2 + 2 + 4;  /* the keeper's, below the BIOS's pushes */
+KEEPER_SWITCH_MEASURED = 38;
+KEEPER_SWITCH_OWN = 6 + 2 + 4 + 4 + 4 + 2 + 2 + 4;  /* the keeper's, below the BIOS's pushes */
 KEEPER_BIOS_MARGIN = (8 * 2 + 2 + 2 + 2) - (KEEPER_SWITCH_MEASURED - KEEPER_SWITCH_OWN);
 KEEPER_SWITCH_DEPTH = KEEPER_SWITCH_MEASURED + KEEPER_BIOS_MARGIN;
 KEEPER_INTERRUPT_RESERVE = 192;

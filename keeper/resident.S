@@ -118,24 +118,24 @@ int10_act:
         btsw    $BUSY_BIT, %cs:keeper_busy
         jc      int10_return            /* the switch is at work in another call */
         popf                            /* interrupts as the handler returned them; nothing */
-        mov     %ss, %cs:keeper_caller_stack + 4        /* from here to the PUSHF changes */
-        mov     %esp, %cs:keeper_caller_stack           /* the flags */
+        push    %ds                     /* from here to the PUSHF changes the flags */
+        push    %cs
+        pop     %ds
+        mov     %ss, keeper_caller_stack + 4
+        mov     %esp, keeper_caller_stack
         push    %cs                     /* POP SS holds interrupts off for one more instruction */
         pop     %ss
         mov     $keeper_caller_stack, %esp
         pushf
         pushl   %eax                    /* what the compiled code changes: EBX, ESI, EDI, EBP */
-        pushl   %edx                    /* it keeps (platform/dos/abi.inc), and of the rest it */
-        push    %ds                     /* touches only these (tests/keeper/check_resident.py) */
-        push    %cs
-        pop     %ds
-        calll   keeper_reapply
-        pop     %ds
+        pushl   %edx                    /* and DS it keeps (platform/dos/abi.inc), and of the */
+        calll   keeper_reapply          /* rest it touches only these (check_resident.py) */
         popl    %edx
         popl    %eax
         popf
-        lss     %cs:keeper_caller_stack, %esp
-        movb    $0, %cs:keeper_busy     /* MOV leaves the flags */
+        lss     keeper_caller_stack, %esp
+        movb    $0, keeper_busy         /* MOV and POP leave the flags */
+        pop     %ds
         jmp     1f
 int10_return:
         popf
@@ -183,7 +183,7 @@ keeper_busy:                            /* BUSY_BIT: the hook's stack is in use 
    first pass walks both chains and changes nothing; where a handler without a header is in the
    way it answers AMIS_UNINSTALL_FAILED. Otherwise a second pass writes the keeper's previous
    handler where each chain points at it (the vector or the header above), and the memory block
-   is freed. Interrupts are off from the INT to the last write, so that no hook comes in
+   is freed. Interrupts are off from the first look to the last write, so that no hook comes in
    between. The return address in DX:BX is not used: the call returns here. */
 keeper_uninstall:
         pusha
@@ -192,6 +192,7 @@ keeper_uninstall:
         push    %cs
         pop     %ds
         cld
+        cli                             /* a later hook may chain here with interrupts on */
         cmpb    $0, keeper_busy         /* the switch at work in a call that another context */
         jne     uninstall_refused       /* holds: its stack is in the block */
         mov     $1, %bp                 /* 1: the pass that checks, then 0: the one that unlinks */
