@@ -111,10 +111,11 @@ def checker_command(link_map, hold):
 
 # The most the hook may add to an int 10h call's depth on the caller's stack, above the call's
 # own INT frame: the word it pushes for the chained call's flags (a copy of the frame's) and that
-# call's far return, 2 + 4 bytes, which is also as deep as its BP and the copy pass on their way
-# there (the flags it pushes first are off again by then). Where the BIOS calls int 10h itself
-# inside a mode set (the LGPL VGA BIOS does), that inner call passes the hook too and adds as
-# much again.
+# call's far return, 2 + 4 bytes. Nothing else it puts there goes deeper: the flags it pushes
+# first (off again by then), its BP and the copy on their way into that word, and after the call
+# the caller's DS, which it keeps there, with CS on its way into DS. Where the BIOS calls int 10h
+# itself inside a mode set (the LGPL VGA BIOS does), that inner call passes the hook too and adds
+# as much again.
 HOOK_PASS_DEPTH = 2 + 4
 HOOK_DEPTH_LIMIT = 2 * HOOK_PASS_DEPTH
 REGISTER_NAMES = ["EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "FLAGS", "DS", "ES"]
