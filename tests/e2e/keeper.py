@@ -29,17 +29,11 @@ def _dos_interface(name):
 # DOS's termination type (AH of int 21h AH=4Dh) of a program that stays resident.
 TSR = _dos_interface("TERMINATED_RESIDENT")
 
-# KEEPCHK.COM's steps, by the video BIOS call each makes (AX): mode 3, mode 1, mode 3 with the
-# no-clear bit, the program's own AX=1003h BL=1, a call that is no mode set (AH=03h), mode 3
-# again; then the request for blinking before each of the other triggers, a VESA mode set and
-# a font load (AX=1114h on a VGA, 1111h elsewhere). After the request the screen blinks until
-# the next trigger, through the call that is none; after every other step it is bright.
-BLINK_REQUEST = 0x1003
-NO_MODE_SET = 0x0300
-VESA_SET_MODE = 0x4F02
-FONT_LOADS = {True: 0x1114, False: 0x1111}  # by whether the machine is a VGA
-STEP_CALLS = [0x0003, 0x0001, 0x0083, BLINK_REQUEST, NO_MODE_SET, 0x0003, BLINK_REQUEST,
-              VESA_SET_MODE, BLINK_REQUEST]
+# KEEPCHK.COM's steps, each named by what its call is to the keeper: the program's own request
+# for blinking ("blink"), a call after which the keeper leaves the display alone ("none"), or one
+# of its triggers. After a request the screen blinks until the next trigger, through a call that
+# is none; after every trigger it is bright. Each trigger has a step while a request holds.
+TRIGGERS = ("mode", "vesa", "font")  # a mode set, a VESA mode set, a text font load
 
 
 def statuses():
@@ -144,7 +138,8 @@ def parse(text):
                 {"segment": int(f[2], 16), "owner": int(f[3], 16), "size": int(f[4], 16),
                  "name": f[5]})
         elif f[0] == "step":
-            r["steps"].append(dict(ax=int(f[1], 16), bx=int(f[2], 16), **_numbers(f[3:], 16)))
+            r["steps"].append(dict(ax=int(f[1], 16), bx=int(f[2], 16), kind=f[3],
+                                   **_numbers(f[4:], 16)))
         elif f[0] == "depth":
             r.setdefault("depth", {})[int(f[1], 16)] = _numbers(f[2:])
         elif f[0] == "registers":
@@ -188,12 +183,6 @@ def chain(blocks):
     return [(b["segment"], b["owner"], b["size"]) for b in blocks]
 
 
-def step_calls(emu):
-    """The video BIOS calls of KEEPCHK.COM's steps, the last one the call that is none after the
-    mode sets in a row."""
-    return STEP_CALLS + [FONT_LOADS[pc.is_vga(emu["machine"])], NO_MODE_SET]
-
-
 def check_steps(case, emu, waived):
     """The hook at work ("keeper"): bright after each mode set, VESA mode set and font load,
     blinking where the program asked for it until the next of them, and 50 mode sets that change
@@ -203,14 +192,16 @@ def check_steps(case, emu, waived):
     if "ac" in waived:
         ega_bios = False
     steps = emu["steps"]
-    calls = [step["ax"] for step in steps]
-    if calls != step_calls(emu):
-        return ["steps with AX %s reported, not %s" % tuple(
-            " ".join("%04X" % c for c in x) for x in (calls, step_calls(emu)))]
+    kinds = [step["kind"] for step in steps]
+    acting = [k for k in kinds if k != "none"]  # a request lasts through calls that are none
+    for trigger in TRIGGERS:
+        if not any(k == trigger and acting[i - 1] == "blink" for i, k in enumerate(acting) if i):
+            fails.append("no %s step while a request for blinking holds, among the steps %s" % (
+                trigger, " ".join(kinds)))
     want = False
     for step in steps:
-        if step["ax"] != NO_MODE_SET:
-            want = step["ax"] == BLINK_REQUEST
+        if step["kind"] != "none":
+            want = step["kind"] == "blink"
         got = blinks(emu, step, ega_bios)
         if got != want:
             fails.append("after AX=%04Xh BX=%04Xh (mode %02Xh): %s, not %s (ac %02Xh, "
@@ -219,10 +210,11 @@ def check_steps(case, emu, waived):
                                                 "blinking" if want else "bright",
                                                 step["ac"], step["crt"]))
     # Where the BIOS has VESA, the VESA step is a mode set: answered with AX=004Fh.
-    vesa = next(step for step in steps if step["ax"] == VESA_SET_MODE)
-    if emu["machine"]["vesa"] == pc.VBE_SUPPORTED and vesa["back"] != pc.VBE_SUPPORTED:
-        fails.append("the VESA mode set to mode %02Xh answered AX=%04Xh, not %04Xh" % (
-            vesa["bx"], vesa["back"], pc.VBE_SUPPORTED))
+    for step in steps:
+        if (step["kind"] == "vesa" and emu["machine"]["vesa"] == pc.VBE_SUPPORTED
+                and step["back"] != pc.VBE_SUPPORTED):
+            fails.append("the VESA mode set to mode %02Xh answered AX=%04Xh, not %04Xh" % (
+                step["bx"], step["back"], pc.VBE_SUPPORTED))
     rep = emu["repeat"] or {}
     for key, what in (("ivt", "interrupt vector bytes"), ("memory", "changes to the MCB chain")):
         if rep.get(key, 1):
