@@ -1,8 +1,8 @@
-// The keeper's platform on the simulated PC: the multiplex look-up, the vectors, staying
-// resident, and the BIOS's work before the resident hook acts on a call.
+// The keeper's platform on the simulated PC: the multiplex look-up, the resident copy's answer to
+// the uninstall request, staying resident, and a program's video BIOS calls: the BIOS's work, then
+// the hook's decision and switch.
 #include "keeper/keeper.hpp"
 
-#include "keeper/decide.hpp"
 #include "platform/sim/sim_internal.hpp"
 #include "platform/sim/sim_keeper.hpp"
 #include "platform/sim/sim_pc.hpp"
