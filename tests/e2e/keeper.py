@@ -296,7 +296,15 @@ def check_busy(case, emu, link_map):
     for key, text in (("ivt", "interrupt vector bytes"), ("memory", "changes to the MCB chain")):
         if busy[key]:
             fails.append("%s: %d %s" % (what, busy[key], text))
+    # The BIOS's clock got every tick of its rate: one for each PIT_PERIOD counts of the PIT.
+    clock = busy["ticks"] * busy["divisor"] / PIT_PERIOD
+    if abs(busy["clock"] - clock) > 1:
+        fails.append("%s: the BIOS clock counted %d ticks in the timer's %d, not %.1f" % (
+            what, busy["clock"], busy["ticks"], clock))
     return fails + bda_changes(emu.get("busy_bda"), what)
+
+
+PIT_PERIOD = 0x10000  # the PIT's counts between two ticks of the BIOS's clock (divisor 0)
 
 
 # The faults KEEPCHK.COM finds in an interrupt-sharing header, by the field.

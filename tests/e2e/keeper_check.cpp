@@ -456,7 +456,10 @@ static void busy_pause(uint16_t i) {
 struct busy_record {
   uint16_t ticks, landings, own_stack, ivt;
   bool memory;
+  uint16_t clock;  // the BIOS clock's ticks meanwhile, which it counts on its int 8
 };
+
+const uint16_t BDA_CLOCK = 0x6C;  // the BIOS's ticks since midnight (dword; the low word here)
 
 // AMIS, on the multiplex interrupt.
 
@@ -786,18 +789,24 @@ void check_main() {
   fill_own_stack(keeper_segment);
   static uint8_t bda_busy[BDA_BYTES];
   sti_shim_on = 1;  // interrupts land in the switch's BIOS call too, on the keeper's stack
+  const uint16_t clock_before = peek_far(BDA_SEGMENT, BDA_CLOCK);
   busy_timer_install(keeper_segment);
   for (uint16_t i = 0; i < BUSY_MODE_SETS; ++i) {
     int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
     busy_pause(i);
   }
   busy_timer_remove();
+  const uint16_t clock_after = peek_far(BDA_SEGMENT, BDA_CLOCK);
   sti_shim_on = 0;
   for (uint16_t i = 0; i < BDA_BYTES; ++i) bda_busy[i] = bda(i);
   static memory_record memory_busy;
   take_memory(memory_busy);
-  const busy_record busy = {busy_ticks, busy_landings, own_stack_used(keeper_segment),
-                            ivt_changes(), !same_memory(memory_repeat_before, memory_busy)};
+  const busy_record busy = {busy_ticks,
+                            busy_landings,
+                            own_stack_used(keeper_segment),
+                            ivt_changes(),
+                            !same_memory(memory_repeat_before, memory_busy),
+                            static_cast<uint16_t>(clock_after - clock_before)};
   const image_record busy_image = image_changes(keeper_segment);
   const step_record repeated = step(NO_MODE_SET_STEP);
   write_samples(bda(BDA_SCREEN_COLUMNS));
@@ -883,6 +892,7 @@ void check_main() {
   put_pair("ownstack", busy.own_stack, DECIMAL);
   put_pair("ivt", busy.ivt, DECIMAL);
   put_pair("memory", busy.memory, DECIMAL);
+  put_pair("clock", busy.clock, DECIMAL);
   put('\n');
   put_bda_changes("busy-bda", bda_copy, bda_busy);
   put_image("busy", busy_image);
