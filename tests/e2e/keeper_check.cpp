@@ -551,17 +551,20 @@ static uint8_t unlink_all(const hook_list& hooks) {
   return unlinked;
 }
 
-// A generic AMIS remover: the program's hooks first, then function 02h, completed as its answer
-// asks (03h, or 04h once it has disabled itself: unlink it and free the block in BX). The
-// return address in DX:BX is none: the keeper returns from the call.
+// A generic AMIS remover, for the program in `segment`: its multiplex number and its hooks
+// first, then function 02h, completed as its answer asks (03h, or 04h once it has disabled itself:
+// unlink it and free the block in BX). The return address in DX:BX is none: the keeper returns from
+// the call.
 struct removal_record {
   uint8_t answer, hooks, unlinked;
   uint16_t block, freed;
   bool done;  // removed: by the program itself, or by the remover as the answer asked
 };
 
-static removal_record remove_generic(uint8_t mux) {
+static removal_record remove_generic(uint16_t segment) {
   removal_record r{};
+  const uint16_t mux = mux_of(segment);
+  if (mux == MUX_COUNT) return r;  // nothing there answers: nothing done
   const hook_list hooks = hooks_of(mux);
   r.hooks = hooks.count;
   const amis_answer a = amis(mux, AMIS_UNINSTALL);
@@ -841,14 +844,16 @@ void check_main() {
   // The keeper again, above the second program, removed by the generic remover; where it cannot
   // remove it, /U does, once the second program is gone.
   const exec_record reinstall = run_keeper(INSTALL_TAIL.bytes);
-  const uint16_t second_segment = vector(MULTIPLEX_INTERRUPT) >> 16;
-  const removal_record removal = remove_generic(mux_of(second_segment));
+  const uint16_t second_segment = reinstall.status >> 8 == TERMINATED_RESIDENT
+                                      ? vector(MULTIPLEX_INTERRUPT) >> 16
+                                      : keeper_segment;  // where one still is
+  const removal_record removal = remove_generic(second_segment);
   const vectors_record removed = take_vectors();
   static memory_record memory_removed;
   take_memory(memory_removed);
   const bool second_left = mux_of(second_segment) != MUX_COUNT;
   // The second program by the same remover, which it leaves the work to (03h).
-  const removal_record other_removal = remove_generic(other.mux);
+  const removal_record other_removal = remove_generic(other.segment);
   const bool other_left = mux_of(other.segment) != MUX_COUNT;
   // The install above the second program switched by itself: the picture is to show what the
   // hook left after the mode sets.
