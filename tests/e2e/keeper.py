@@ -260,7 +260,10 @@ def check_stack(case, emu, link_map):
                 " ".join("%s=%s" % (n, b) for n, _, b in differ)))
     # With interrupts off the switch alone runs there: no deeper than the depth the link map
     # names for it, which the rest of the stack is sized above.
-    depth = map_symbol(link_map, "KEEPER_SWITCH_DEPTH")
+    try:
+        depth = map_symbol(link_map, "KEEPER_SWITCH_DEPTH")
+    except RuntimeError as error:
+        return fails + [str(error)]
     if emu.get("ownstack", depth + 1) > depth:
         fails.append("the switch used %s bytes of the hook's own stack, more than its depth %d in "
                      "the link map" % (emu.get("ownstack"), depth))
