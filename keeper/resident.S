@@ -7,10 +7,14 @@
 #include "platform/dos/abi.inc"
 #include "platform/pc.h"
 
+/* The interrupt sharing header's fields, which tests/keeper/check_resident.py reads from the
+   link too. */
 JMP_SHORT = 0xEB
-ISP_PREVIOUS = 2                /* in a header: the previous handler, offset then segment */
-ISP_SIGNATURE_AT = 6            /* ... the signature */
-ISP_RESET_JUMP = 9              /* ... the short jump to the hardware reset routine */
+ISP_PREVIOUS = 2                /* after the entry jump: the previous handler, offset, segment */
+ISP_SIGNATURE_AT = 6            /* ISP_SIGNATURE */
+ISP_FLAGS = 8
+ISP_RESET_JUMP = 9              /* the short jump to the hardware reset routine */
+ISP_RESERVED_AT = 11            /* ISP_RESERVED zero bytes */
 ISP_SIGNATURE = 0x424B          /* "KB" */
 ISP_RESERVED = 7
 KEEPER_VERSION = 0x0100         /* CX of the installation check: 1.00 */
@@ -42,18 +46,27 @@ CALLER_STACK = 6                /* the caller's ESP and SS, at the top of the ho
         .globl  \name
 \name\():
         .byte   JMP_SHORT, \name\()_handler - (. + 1)
+        isp_field \name, ISP_PREVIOUS
         .globl  \name\()_previous
 \name\()_previous:
         .long   0
+        isp_field \name, ISP_SIGNATURE_AT
         .word   ISP_SIGNATURE
+        isp_field \name, ISP_FLAGS
         .byte   0               /* not the first handler of a hardware interrupt */
+        isp_field \name, ISP_RESET_JUMP
         .byte   JMP_SHORT, \name\()_reset - (. + 1)
+        isp_field \name, ISP_RESERVED_AT
         .skip   ISP_RESERVED
 \name\()_handler:
         check_short \name, \name\()_handler
         check_short \name + ISP_RESET_JUMP, \name\()_reset
-        .if     \name\()_previous - \name != ISP_PREVIOUS
-        .error  "the previous handler is at ISP_PREVIOUS"
+        .endm
+
+/* The header's field at OFFSET starts here. */
+        .macro  isp_field name, offset
+        .if     . - \name != \offset
+        .error  "an interrupt sharing header's field is out of place"
         .endif
         .endm
 
