@@ -108,9 +108,10 @@ class Keeper:
                  environment freed and no handle left open; the second install refused
       stack      what the hook adds to an int 10h call's depth on the caller's stack, and how
                  much of its own stack the steps used: no more than the switch's depth
-      busy       mode sets under a fast timer whose ticks take 160 bytes of the stack they land
-                 on and call int 10h: the keeper's image as the install left it, room left on
-                 its stack, the vectors, the BIOS data area and DOS memory as they were
+      busy       mode sets under a fast timer whose ticks take BUSY_TIMER_STACK bytes of the
+                 stack they land on and call int 10h (tests/e2e/resident_test.h): the keeper's
+                 image as the install left it, room left on its stack, the vectors, the BIOS
+                 data area and DOS memory as they were
       amis       the interrupt-sharing headers of the hooks function 04h lists, and the generic
                  remover's function 02h completed as its answer asks
       uninstall  /U refused under a hook without a header, changing nothing; done under the
@@ -286,7 +287,7 @@ CASES = [
     Keeper("control_keeper_idle_vga", "vgaonly", on=BOTH + REAL_BIOS, program="kpnohook",
            control=must_fail("keeper", "busy", "pixels")),
     Keeper("control_keeper_idle_cga", "cga", on=BOTH, program="kpnohook",
-           control=must_fail("keeper", "pixels")),
+           control=must_fail("keeper", "busy", "pixels")),
     Keeper("control_keeper_idle_ega", "ega", on=(DOSBOXX,), program="kpnohook",
            control=must_fail("keeper", "busy", "pixels")),
     Keeper("control_keeper_no_mode_set", "vgaonly", on=BOTH + (QEMU,), program="kpnomode",

@@ -29,17 +29,11 @@ def _dos_interface(name):
 # DOS's termination type (AH of int 21h AH=4Dh) of a program that stays resident.
 TSR = _dos_interface("TERMINATED_RESIDENT")
 
-# KEEPCHK.COM's steps, by the video BIOS call each makes (AX): mode 3, mode 1, mode 3 with the
-# no-clear bit, the program's own AX=1003h BL=1, a call that is no mode set (AH=03h), mode 3
-# again; then the request for blinking before each of the other triggers, a VESA mode set and
-# a font load (AX=1114h on a VGA, 1111h elsewhere). After the request the screen blinks until
-# the next trigger, through the call that is none; after every other step it is bright.
-BLINK_REQUEST = 0x1003
-NO_MODE_SET = 0x0300
-VESA_SET_MODE = 0x4F02
-FONT_LOADS = {True: 0x1114, False: 0x1111}  # by whether the machine is a VGA
-STEP_CALLS = [0x0003, 0x0001, 0x0083, BLINK_REQUEST, NO_MODE_SET, 0x0003, BLINK_REQUEST,
-              VESA_SET_MODE, BLINK_REQUEST]
+# KEEPCHK.COM's steps, each named by what its call is to the keeper: the program's own request
+# for blinking ("blink"), a call after which the keeper leaves the display alone ("none"), or one
+# of its triggers. After a request the screen blinks until the next trigger, through a call that
+# is none; after every trigger it is bright. Each trigger has a step while a request holds.
+TRIGGERS = ("mode", "vesa", "font")  # a mode set, a VESA mode set, a text font load
 
 
 def statuses():
@@ -111,10 +105,11 @@ def checker_command(link_map, hold):
 
 # The most the hook may add to an int 10h call's depth on the caller's stack, above the call's
 # own INT frame: the word it pushes for the chained call's flags (a copy of the frame's) and that
-# call's far return, 2 + 4 bytes, which is also as deep as its BP and the copy pass on their way
-# there (the flags it pushes first are off again by then). Where the BIOS calls int 10h itself
-# inside a mode set (the LGPL VGA BIOS does), that inner call passes the hook too and adds as
-# much again.
+# call's far return, 2 + 4 bytes. Nothing else it puts there goes deeper: the flags it pushes
+# first (off again by then), its BP and the copy on their way into that word, and after the call
+# the caller's DS, which it keeps there, with CS on its way into DS. Where the BIOS calls int 10h
+# itself inside a mode set (the LGPL VGA BIOS does), that inner call passes the hook too and adds
+# as much again.
 HOOK_PASS_DEPTH = 2 + 4
 HOOK_DEPTH_LIMIT = 2 * HOOK_PASS_DEPTH
 REGISTER_NAMES = ["EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "FLAGS", "DS", "ES"]
@@ -143,7 +138,8 @@ def parse(text):
                 {"segment": int(f[2], 16), "owner": int(f[3], 16), "size": int(f[4], 16),
                  "name": f[5]})
         elif f[0] == "step":
-            r["steps"].append(dict(ax=int(f[1], 16), bx=int(f[2], 16), **_numbers(f[3:], 16)))
+            r["steps"].append(dict(ax=int(f[1], 16), bx=int(f[2], 16), kind=f[3],
+                                   **_numbers(f[4:], 16)))
         elif f[0] == "depth":
             r.setdefault("depth", {})[int(f[1], 16)] = _numbers(f[2:])
         elif f[0] == "registers":
@@ -153,10 +149,10 @@ def parse(text):
             r[f[0]] = int(f[1])
         elif f[0] in ("mux", "other-mux"):
             r[f[0]] = int(f[1], 16)
-        elif f[0] in ("repeat", "busy", "other-removed"):
+        elif f[0] in ("repeat", "busy"):
             r[f[0]] = _numbers(f[1:])
-        elif f[0] == "remover":
-            r["remover"] = _numbers(f[1:], 16)
+        elif f[0] == "removal":
+            r.setdefault("removal", {})[f[1]] = _numbers(f[2:], 16)
         elif f[0] in ("repeat-bda", "busy-bda"):
             r[f[0].replace("-", "_")] = [int(x, 16) for x in f[1:]]
         elif f[0].endswith("-image"):
@@ -187,12 +183,6 @@ def chain(blocks):
     return [(b["segment"], b["owner"], b["size"]) for b in blocks]
 
 
-def step_calls(emu):
-    """The video BIOS calls of KEEPCHK.COM's steps, the last one the call that is none after the
-    mode sets in a row."""
-    return STEP_CALLS + [FONT_LOADS[pc.is_vga(emu["machine"])], NO_MODE_SET]
-
-
 def check_steps(case, emu, waived):
     """The hook at work ("keeper"): bright after each mode set, VESA mode set and font load,
     blinking where the program asked for it until the next of them, and 50 mode sets that change
@@ -202,14 +192,16 @@ def check_steps(case, emu, waived):
     if "ac" in waived:
         ega_bios = False
     steps = emu["steps"]
-    calls = [step["ax"] for step in steps]
-    if calls != step_calls(emu):
-        return ["steps with AX %s reported, not %s" % tuple(
-            " ".join("%04X" % c for c in x) for x in (calls, step_calls(emu)))]
+    kinds = [step["kind"] for step in steps]
+    acting = [k for k in kinds if k != "none"]  # a request lasts through calls that are none
+    for trigger in TRIGGERS:
+        if not any(k == trigger and acting[i - 1] == "blink" for i, k in enumerate(acting) if i):
+            fails.append("no %s step while a request for blinking holds, among the steps %s" % (
+                trigger, " ".join(kinds)))
     want = False
     for step in steps:
-        if step["ax"] != NO_MODE_SET:
-            want = step["ax"] == BLINK_REQUEST
+        if step["kind"] != "none":
+            want = step["kind"] == "blink"
         got = blinks(emu, step, ega_bios)
         if got != want:
             fails.append("after AX=%04Xh BX=%04Xh (mode %02Xh): %s, not %s (ac %02Xh, "
@@ -218,10 +210,11 @@ def check_steps(case, emu, waived):
                                                 "blinking" if want else "bright",
                                                 step["ac"], step["crt"]))
     # Where the BIOS has VESA, the VESA step is a mode set: answered with AX=004Fh.
-    vesa = next(step for step in steps if step["ax"] == VESA_SET_MODE)
-    if emu["machine"]["vesa"] == pc.VBE_SUPPORTED and vesa["back"] != pc.VBE_SUPPORTED:
-        fails.append("the VESA mode set to mode %02Xh answered AX=%04Xh, not %04Xh" % (
-            vesa["bx"], vesa["back"], pc.VBE_SUPPORTED))
+    for step in steps:
+        if (step["kind"] == "vesa" and emu["machine"]["vesa"] == pc.VBE_SUPPORTED
+                and step["back"] != pc.VBE_SUPPORTED):
+            fails.append("the VESA mode set to mode %02Xh answered AX=%04Xh, not %04Xh" % (
+                step["bx"], step["back"], pc.VBE_SUPPORTED))
     rep = emu["repeat"] or {}
     for key, what in (("ivt", "interrupt vector bytes"), ("memory", "changes to the MCB chain")):
         if rep.get(key, 1):
@@ -276,17 +269,17 @@ def check_stack(case, emu, link_map):
 
 def check_busy(case, emu, link_map):
     """The busy timer ("busy"): through its mode sets, with a BIOS below the keeper that enables
-    interrupts in every call, ticks that land on the keeper's stack and take 160 bytes of it and
-    an int 10h call leave the keeper's resident image as the install left it, with room left on
-    its stack, and the vectors, the BIOS data area and DOS's memory as they were. Where the
-    switch calls the BIOS (an EGA or VGA), ticks must have landed there, or the run proves
-    nothing; the CGA's switch writes its register with interrupts off."""
+    interrupts in every call, ticks that land on the keeper's stack and take BUSY_TIMER_STACK
+    bytes of it (tests/e2e/resident_test.h, the report's "stack") and an int 10h call leave the
+    keeper's resident image as the install left it, with room left on its stack, and the
+    vectors, the BIOS data area and DOS's memory as they were. Ticks must have landed there, or
+    the run proves nothing."""
     busy = emu.get("busy")
     if not busy:
         return ["no record of the busy timer's run"]
     fails = []
-    what = "%d mode sets under the busy timer" % busy["count"]
-    if not busy["landings"] and pc.has_ega_bios(emu["machine"]):
+    what = "%d mode sets under the busy timer (%d bytes a tick)" % (busy["count"], busy["stack"])
+    if not busy["landings"]:
         fails.append("%s: none of its %d ticks landed on the keeper's stack" % (
             what, busy["ticks"]))
     size = map_symbol(link_map, "KEEPER_STACK_SIZE")
@@ -315,14 +308,31 @@ HEADER_FAULTS = {
     "reset": "its reset jump does not reach a far return inside the image",
     "reserved": "its reserved bytes are not all 0",
 }
-AMIS_REMOVED = 0xFF  # function 02h's answers: unlinked and freed; or the caller is to do it
-AMIS_REMOVE_YOURSELF = {0x03, 0x04}
+
+
+def removal_fails(emu, which):
+    """Whether the generic remover removed the keeper, or the second program, which leaves the
+    work to it: completed as function 02h's answer asks, and no installation check answering."""
+    removal = emu.get("removal", {}).get(which)
+    if not removal:
+        return ["no record of the generic remover on the %s" % which]
+    fails = []
+    if not removal["done"]:
+        fails.append("the %s's function 02h answered AL=%02Xh, BX=%04Xh, and a generic AMIS "
+                     "remover could not complete the removal (it unlinked %d of %d hooks, and "
+                     "freeing gave error %d)" % (which, removal["answer"], removal["block"],
+                                                 removal["unlinked"], removal["hooks"],
+                                                 removal["freed"]))
+    if removal["left"]:
+        fails.append("the %s still answers after the generic remover" % which)
+    return fails
 
 
 def check_amis(case, emu):
     """The keeper as AMIS tools see it ("amis"): its hooks listed by function 04h, int 10h first
     and int 2Dh last, each with a sound interrupt-sharing header; and removed by a generic remover
-    through function 02h, once it has been installed again above the second program."""
+    through function 02h, once it has been installed again above the second program. (The same
+    remover removes the second program at the end, which check_uninstall judges.)"""
     fails = []
     if emu.get("mux", 0x100) > 0xFF:
         return ["no multiplex number answers the installation check with the keeper's segment"]
@@ -334,21 +344,9 @@ def check_amis(case, emu):
         fails += ["int %02Xh header at %04Xh (entry jump to %04Xh, reset jump to %04Xh): %s" % (
             h["number"], h["offset"], h["entry"], h["reset"], HEADER_FAULTS.get(f, f))
             for f in h["faults"]]
-    removal = emu.get("remover")
-    if not removal:
-        return fails + ["no record of the generic remover"]
-    answer = removal["answer"]
-    if answer not in AMIS_REMOVE_YOURSELF | {AMIS_REMOVED}:
-        fails.append("function 02h answered AL=%02Xh: a generic AMIS remover cannot remove it" %
-                     answer)
-    elif answer in AMIS_REMOVE_YOURSELF and (removal["unlinked"] != removal["hooks"] or
-                                             removal["freed"]):
-        fails.append("after function 02h's AL=%02Xh the remover unlinked %d of %d hooks and "
-                     "freed block %04Xh with error %d" % (answer, removal["unlinked"],
-                                                          removal["hooks"], removal["block"],
-                                                          removal["freed"]))
-    if removal["left"]:
-        fails.append("the keeper still answers after the generic remover")
+    fails += removal_fails(emu, "keeper")
+    if "keeper" not in emu.get("removal", {}):
+        return fails
     v = emu["vectors"]
     if v.get("removed") != v.get("uninstall"):
         fails.append("vectors after the generic remover %s, before the keeper came back %s" % (
@@ -493,9 +491,7 @@ def check_uninstall(case, emu):
     if not again or again["status"] != (TSR << 8 | st["EXIT_INSTALLED"]):
         fails.append("install above the second program: %s, not status %04Xh" % (
             again, TSR << 8 | st["EXIT_INSTALLED"]))
-    removed = emu.get("other-removed")
-    if not removed or removed["unlinked"] != removed["hooks"] or removed["freed"]:
-        fails.append("the second program's removal: %s" % removed)
+    fails += removal_fails(emu, "second")
     if v.get("after") != v.get("before"):
         fails.append("vectors at the end %s, before the install %s" % (
             v.get("after"), v.get("before")))

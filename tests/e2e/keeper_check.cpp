@@ -31,7 +31,7 @@ extern volatile uint16_t busy_keeper_segment, busy_ticks, busy_landings;
 extern const uint8_t other_begin[], other_end[];
 extern const uint8_t other_int10[], other_int2d[];  // their headers
 extern const uint8_t other_mux;
-extern const uint16_t other_calls;
+extern const uint16_t other_calls, other_block;
 [[noreturn]] void check_main();
 }
 
@@ -138,10 +138,16 @@ static exec_record run_keeper(const uint8_t* tail) {
   return r;
 }
 
+// What a step's call is to the keeper: the program's own request for blinking, a call after
+// which the keeper leaves the display alone, or one of its triggers.
+enum step_kind : uint8_t { STEP_BLINK, STEP_NONE, STEP_MODE_SET, STEP_VESA, STEP_FONT };
+const char* const STEP_KIND_NAMES[] = {"blink", "none", "mode", "vesa", "font"};
+
 // The adapter's blink state after a call: the attribute controller's mode register (bit 3) and
 // the BIOS's copy of the CGA register (bit 5).
 struct step_record {
   uint16_t ax, bx, back;  // back: AX as the call returned it
+  step_kind kind;
   uint8_t mode, ac, crt;
 };
 
@@ -175,15 +181,20 @@ static bool blinked(const step_record& s) {
   return vga ? s.ac & AC_MODE_BLINK : s.crt & CGA_MODE_BLINK;
 }
 
-static step_record step(uint16_t ax, uint16_t bx = 0) {
-  uint16_t back = ax;
-  if (ax == BLINK_REQUEST)
+struct step_call {
+  uint16_t ax, bx;
+  step_kind kind;
+};
+
+static step_record step(const step_call& c) {
+  uint16_t back = c.ax;
+  if (c.kind == STEP_BLINK)
     ask_for_blinking();
   else
-    back = int10(ax, bx).ax;
+    back = int10(c.ax, c.bx).ax;
   const uint8_t mode = bda(BDA_VIDEO_MODE);
   write_bright_row(bda(BDA_SCREEN_COLUMNS));
-  return {ax, bx, back, mode, attribute_mode_register(mode), bda(BDA_CRT_MODE_SET)};
+  return {c.ax, c.bx, back, c.kind, mode, attribute_mode_register(mode), bda(BDA_CRT_MODE_SET)};
 }
 
 // The six sample lines' attributes and lengths, on rows 0-5 of a mode 3 screen, each with its
@@ -291,6 +302,8 @@ static void put_step(const step_record& s) {
   put_hex(s.ax, WORD_DIGITS);
   put(' ');
   put_hex(s.bx, WORD_DIGITS);
+  put(' ');
+  put_text(STEP_KIND_NAMES[s.kind]);
   put_pair("back", s.back, WORD_DIGITS);
   put_pair("mode", s.mode, BYTE_DIGITS);
   put_pair("ac", s.ac, BYTE_DIGITS);
@@ -305,20 +318,22 @@ static void put_step(const step_record& s) {
 // (the VGA's 8x16 font, else the EGA's 8x14). A BIOS without the function ignores the call, and
 // the keeper still acts on it, so the step proves the trigger there too; the report says whether
 // the call was answered.
-const uint16_t STEPS[][2] = {
-    {VIDEO_SET_MODE << 8 | 3, 0},
-    {VIDEO_SET_MODE << 8 | 1, 0},
-    {VIDEO_SET_MODE << 8 | VIDEO_MODE_NO_CLEAR | 3, 0},
-    {BLINK_REQUEST, 1},
-    {VIDEO_GET_CURSOR << 8, 0},
-    {VIDEO_SET_MODE << 8 | 3, 0},
-    {BLINK_REQUEST, 1},
-    {VESA_SET_MODE, BIOS_MODE_COLOUR_TEXT80},
+const step_call BLINK_STEP = {BLINK_REQUEST, 1, STEP_BLINK};
+const step_call NO_MODE_SET_STEP = {VIDEO_GET_CURSOR << 8, 0, STEP_NONE};
+const step_call STEPS[] = {
+    {VIDEO_SET_MODE << 8 | 3, 0, STEP_MODE_SET},
+    {VIDEO_SET_MODE << 8 | 1, 0, STEP_MODE_SET},
+    {VIDEO_SET_MODE << 8 | VIDEO_MODE_NO_CLEAR | 3, 0, STEP_MODE_SET},
+    BLINK_STEP,
+    NO_MODE_SET_STEP,
+    {VIDEO_SET_MODE << 8 | 3, 0, STEP_MODE_SET},
+    BLINK_STEP,
+    {VESA_SET_MODE, BIOS_MODE_COLOUR_TEXT80, STEP_VESA},
+    BLINK_STEP,
 };
 const uint8_t STEP_COUNT = sizeof STEPS / sizeof STEPS[0];
-const uint8_t FONT_STEPS = 2;  // a request for blinking, and the font load of the adapter
-const uint16_t VIDEO_LOAD_8X14_FONT = 0x1111;  // AX, BL=0: the EGA's ROM font, rows recalculated
-const uint16_t VIDEO_LOAD_8X16_FONT = 0x1114;  // AX, BL=0: the VGA's ROM font, rows recalculated
+const step_call VGA_FONT_STEP = {0x1114, 0, STEP_FONT};  // AX, BL=0: the VGA's 8x16 ROM font
+const step_call EGA_FONT_STEP = {0x1111, 0, STEP_FONT};  // AX, BL=0: the EGA's 8x14 ROM font
 
 static memory_record memory_before, memory_installed, memory_after;
 
@@ -331,7 +346,7 @@ const uint16_t REGISTER_AX[] = {VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80,
 const uint8_t REGISTER_CALLS = sizeof REGISTER_AX / sizeof REGISTER_AX[0];
 const uint8_t REGISTER_WORDS = 10;  // EAX, EBX, ECX, EDX, ESI, EDI, EBP, flags, DS, ES
 static uint32_t registers[2][REGISTER_CALLS][REGISTER_WORDS];
-static step_record steps[STEP_COUNT + FONT_STEPS];
+static step_record steps[STEP_COUNT + 1];  // and the font load
 
 // Interrupt vectors, written with interrupts off, as DOS writes them.
 
@@ -489,8 +504,8 @@ struct hook_list {
 
 static hook_list hooks_of(uint8_t mux) {
   hook_list l{};
-  const amis_answer a = amis(mux, AMIS_HOOKS);
-  if (static_cast<uint8_t>(a.ax) != AMIS_HOOKS) return l;
+  const amis_answer a = amis(mux, AMIS_HOOKED);
+  if (static_cast<uint8_t>(a.ax) != AMIS_HOOKED) return l;
   l.segment = a.dx;
   while (l.count < HOOKS_MAX) {
     const uint16_t at = a.bx + l.count * AMIS_HOOK_BYTES;
@@ -539,6 +554,7 @@ static uint8_t unlink_all(const hook_list& hooks) {
 struct removal_record {
   uint8_t answer, hooks, unlinked;
   uint16_t block, freed;
+  bool done;  // removed: by the program itself, or by the remover as the answer asked
 };
 
 static removal_record remove_generic(uint8_t mux) {
@@ -551,7 +567,9 @@ static removal_record remove_generic(uint8_t mux) {
   if (r.answer == AMIS_REMOVE_YOURSELF || r.answer == AMIS_DISABLED) {
     r.unlinked = unlink_all(hooks);
     r.freed = dos_free(r.block);
+    r.done = r.unlinked == r.hooks && !r.freed;
   }
+  if (r.answer == AMIS_UNINSTALLED) r.done = true;
   return r;
 }
 
@@ -575,6 +593,7 @@ static other_program other_install() {
   for (uint16_t i = 0; i < bytes; ++i) poke_far_byte(o.block, i, other_begin[i]);
   o.mux = free_mux();
   poke_far_byte(o.segment, near(&other_mux), o.mux);
+  poke_far(o.segment, near(&other_block), o.block);
   poke_far_as<uint32_t>(o.segment, near(other_int10) + ISP_PREVIOUS, vector(VIDEO_INTERRUPT));
   poke_far_as<uint32_t>(o.segment, near(other_int2d) + ISP_PREVIOUS, vector(MULTIPLEX_INTERRUPT));
   set_vector(VIDEO_INTERRUPT, far_pointer(o.segment, near(other_int10)));
@@ -664,6 +683,20 @@ static void put_header(const header_record& h) {
   put('\n');
 }
 
+// "removal LABEL answer AL block BX hooks N unlinked N freed ERROR done 0/1 left 0/1", in hex.
+static void put_removal(const char* label, const removal_record& r, bool left) {
+  put_text("removal ");
+  put_text(label);
+  put_pair("answer", r.answer, BYTE_DIGITS);
+  put_pair("block", r.block, WORD_DIGITS);
+  put_pair("hooks", r.hooks, BYTE_DIGITS);
+  put_pair("unlinked", r.unlinked, BYTE_DIGITS);
+  put_pair("freed", r.freed, WORD_DIGITS);
+  put_pair("done", r.done, BYTE_DIGITS);
+  put_pair("left", left, BYTE_DIGITS);
+  put('\n');
+}
+
 static void put_far(uint32_t p) {
   put(' ');
   put_hex(p >> 16, WORD_DIGITS);
@@ -723,9 +756,8 @@ void check_main() {
   for (uint8_t i = 0; i < REGISTER_CALLS; ++i) int10_registers(REGISTER_AX[i], registers[1][i]);
 
   uint8_t step_count = 0;
-  for (uint8_t i = 0; i < STEP_COUNT; ++i) steps[step_count++] = step(STEPS[i][0], STEPS[i][1]);
-  steps[step_count++] = step(BLINK_REQUEST, 1);
-  steps[step_count++] = step(vga ? VIDEO_LOAD_8X16_FONT : VIDEO_LOAD_8X14_FONT);
+  for (uint8_t i = 0; i < STEP_COUNT; ++i) steps[step_count++] = step(STEPS[i]);
+  steps[step_count++] = step(vga ? VGA_FONT_STEP : EGA_FONT_STEP);
 
   const uint16_t own_stack_interrupts = own_stack_used(keeper_segment);
 
@@ -767,7 +799,7 @@ void check_main() {
   const busy_record busy = {busy_ticks, busy_landings, own_stack_used(keeper_segment),
                             ivt_changes(), !same_memory(memory_repeat_before, memory_busy)};
   const image_record busy_image = image_changes(keeper_segment);
-  const step_record repeated = step(VIDEO_GET_CURSOR << 8);
+  const step_record repeated = step(NO_MODE_SET_STEP);
   write_samples(bda(BDA_SCREEN_COLUMNS));
 
   const exec_record again = run_keeper(INSTALL_TAIL.bytes);
@@ -805,15 +837,15 @@ void check_main() {
   const vectors_record removed = take_vectors();
   static memory_record memory_removed;
   take_memory(memory_removed);
-  const uint16_t second_left = mux_of(second_segment);
-  const hook_list other_hooks = hooks_of(other.mux);
-  const uint8_t other_unlinked = unlink_all(other_hooks);
-  const uint16_t other_freed = dos_free(other.block);
+  const bool second_left = mux_of(second_segment) != MUX_COUNT;
+  // The second program by the same remover, which it leaves the work to (03h).
+  const removal_record other_removal = remove_generic(other.mux);
+  const bool other_left = mux_of(other.segment) != MUX_COUNT;
   // The install above the second program switched by itself: the picture is to show what the
   // hook left after the mode sets.
   if (blinked(repeated)) ask_for_blinking();
   exec_record cleanup{};
-  const bool cleaning = second_left != MUX_COUNT || keeper_left != MUX_COUNT;
+  const bool cleaning = second_left || keeper_left != MUX_COUNT;
   if (cleaning) cleanup = run_keeper(UNINSTALL_TAIL.bytes);
   const vectors_record after = take_vectors();
   take_memory(memory_after);
@@ -891,21 +923,10 @@ void check_main() {
   put_other("after", other_after);
   put_field("keeper-left", keeper_left != MUX_COUNT, DECIMAL);
   put_exec("reinstall", reinstall);
-  put_text("remover");
-  put_pair("answer", removal.answer, BYTE_DIGITS);
-  put_pair("block", removal.block, WORD_DIGITS);
-  put_pair("hooks", removal.hooks, DECIMAL);
-  put_pair("unlinked", removal.unlinked, DECIMAL);
-  put_pair("freed", removal.freed, DECIMAL);
-  put_pair("left", second_left != MUX_COUNT, DECIMAL);
-  put('\n');
+  put_removal("keeper", removal, second_left);
   put_vectors("removed", removed);
   put_memory("removed", memory_removed);
-  put_text("other-removed");
-  put_pair("hooks", other_hooks.count, DECIMAL);
-  put_pair("unlinked", other_unlinked, DECIMAL);
-  put_pair("freed", other_freed, DECIMAL);
-  put('\n');
+  put_removal("second", other_removal, other_left);
   if (cleaning) put_exec("cleanup", cleanup);
   put_vectors("after", after);
   put_memory("after", memory_after);

@@ -86,10 +86,11 @@ busy_timer:
         ljmp    *%cs:busy_previous
 
 /* The second resident program: a header on int 10h and on int 2Dh each, the AMIS installation
-   check and hook list on its own multiplex number, and a count of the int 10h calls it sees.
+   check and hook list on its own multiplex number, an uninstall that leaves the work to the
+   caller (03h), and a count of the int 10h calls it sees.
    KEEPCHK.COM copies it, from other_begin to other_end, into a memory block of its own above the
    keeper, where it runs with CS the block's segment less other_begin's paragraphs; it writes the
-   multiplex number and the previous handlers into the copy. */
+   multiplex number, the block and the previous handlers into the copy. */
 OTHER_VERSION = 0x0100
         .macro  other_header name, handler
 \name\():
@@ -102,6 +103,7 @@ OTHER_VERSION = 0x0100
         .endm
 
         .globl  other_begin, other_end, other_int10, other_int2d, other_mux, other_calls
+        .globl  other_block
         .balign 16
 other_begin:
         other_header other_int10, other_int10_entry
@@ -129,15 +131,23 @@ other_int2d_entry:
         mov     %cs, %dx
         mov     $other_signature, %di
         iret
-2:      cmp     $AMIS_HOOKS, %al
+2:      cmp     $AMIS_HOOKED, %al
         jne     3f
         mov     %cs, %dx
         mov     $other_hooks, %bx
         iret
-3:      mov     $AMIS_NOT_SUPPORTED, %al
+3:      cmp     $AMIS_UNINSTALL, %al    /* the caller is to unlink it and free its block */
+        jne     4f
+        mov     $AMIS_REMOVE_YOURSELF, %al
+        mov     %cs:other_block, %bx
+        iret
+4:      mov     $AMIS_NOT_SUPPORTED, %al
         iret
 other_signature:
         .ascii  "KEEPCHK SECOND  "
+.if . - other_signature != AMIS_SIGNATURE_BYTES
+.error "the signature's two names are 8 bytes each"
+.endif
         .asciz  "Resident beside the keeper"
 other_hooks:
         .byte   VIDEO_INTERRUPT
@@ -148,6 +158,8 @@ other_mux:
         .byte   0
         .balign 2
 other_calls:
+        .word   0
+other_block:
         .word   0
         .balign 16
 other_end:

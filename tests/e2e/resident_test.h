@@ -1,6 +1,6 @@
 /* The keeper check's own resident code, for its assembly and C++ alike: the busy timer (the PIT
-   made fast, int 8 hooked), the interrupt-sharing header and the AMIS functions that its second
-   resident program answers and its generic remover calls. */
+   made fast, int 8 hooked), the interrupt-sharing header, and what its generic AMIS remover
+   meets beyond the keeper's own answers. */
 #ifndef TESTS_E2E_RESIDENT_TEST_H
 #define TESTS_E2E_RESIDENT_TEST_H
 
@@ -20,11 +20,11 @@ RESIDENT_CONST(uint16_t, PIT_BIOS_DIVISOR, 0)      /* 65536: the BIOS's 18.2 Hz 
 RESIDENT_CONST(uint16_t, PIC_COMMAND_PORT, 0x20)
 RESIDENT_CONST(uint8_t, PIC_END_OF_INTERRUPT, 0x20)
 
-/* The busy timer ticks 128 times as fast as the BIOS's clock (about 2330 Hz), and hands every
-   128th tick to the int 8 handler it found, which so keeps its 18.2 Hz. Each tick takes
+/* The busy timer ticks 256 times as fast as the BIOS's clock (about 4660 Hz), and hands every
+   256th tick to the int 8 handler it found, which so keeps its 18.2 Hz. Each tick takes
    BUSY_TIMER_STACK bytes of the stack it lands on, its interrupt frame included, writing every
    one, before it calls int 10h AH=0Fh from there. */
-RESIDENT_CONST(uint16_t, BUSY_TIMER_DIVISOR, 512)
+RESIDENT_CONST(uint16_t, BUSY_TIMER_DIVISOR, 256)
 RESIDENT_CONST(uint16_t, BUSY_TIMER_STACK, 160)
 
 /* The interrupt-sharing header at each handler of a resident program that follows AMIS. */
@@ -41,15 +41,12 @@ RESIDENT_CONST(uint8_t, JMP_SHORT_OPCODE, 0xEB)
 RESIDENT_CONST(uint8_t, RETF_OPCODE, 0xCB)
 RESIDENT_CONST(uint8_t, JMP_SHORT_BYTES, 2)
 
-/* AMIS, on the multiplex interrupt: AH the program's number, AL the function (the installation
-   check, uninstall and the rest in platform/pc.h). */
-RESIDENT_CONST(uint8_t, AMIS_HOOKS, 0x04) /* AL=04h, DX:BX the list of hooks */
-/* AL of the answer to AMIS_UNINSTALL. */
-RESIDENT_CONST(uint8_t, AMIS_CANNOT_REMOVE, 0x01)   /* failed: nothing changed */
-RESIDENT_CONST(uint8_t, AMIS_REMOVE_YOURSELF, 0x03) /* the caller unlinks, and frees block BX */
-RESIDENT_CONST(uint8_t, AMIS_DISABLED, 0x04)        /* disabled: the same is left to the caller */
-RESIDENT_CONST(uint8_t, AMIS_REMOVED, 0xFF)         /* unlinked and freed */
-RESIDENT_CONST(uint8_t, AMIS_HOOK_BYTES, 3)         /* a hook in the list: interrupt, offset */
+/* AMIS function 02h's answers (AL) beyond the keeper's own (platform/pc.h): the caller is to
+   unlink the program through its headers and free its block, BX; at once, or once the program has
+   disabled itself. */
+RESIDENT_CONST(uint8_t, AMIS_REMOVE_YOURSELF, 0x03)
+RESIDENT_CONST(uint8_t, AMIS_DISABLED, 0x04)
+RESIDENT_CONST(uint8_t, AMIS_HOOK_BYTES, 3) /* a hook in function 04h's list: interrupt, offset */
 
 #undef RESIDENT_CONST
 #endif
