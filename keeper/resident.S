@@ -24,6 +24,8 @@ IVT_ENTRY_SHIFT = 2
 FRAME_FLAGS = 4                 /* in an INT frame: IP, CS, then FLAGS */
 BUSY_BIT = 0                    /* in keeper_busy */
 CALLER_STACK = 6                /* the caller's ESP and SS, at the top of the hook's stack */
+FAR_SEGMENT = 2                 /* in a far pointer: the offset, then the segment */
+PUSHA_AX = 14                   /* in PUSHA's frame: AX, pushed first */
 
 /* A short jump at FROM reaches TARGET, or the build stops. */
         .macro  check_short from, target
@@ -220,7 +222,7 @@ keeper_uninstall:
 7:      cmp     %ax, %es:(%di)          /* ES:DI: the far pointer that leads to the next handler */
         jne     8f
         mov     %cs, %bx
-        cmp     %bx, %es:2(%di)
+        cmp     %bx, %es:FAR_SEGMENT(%di)
         je      9f
 8:      les     %es:(%di), %di          /* a handler above the keeper: it must have a header */
         cmpb    $JMP_SHORT, %es:(%di)
@@ -252,7 +254,7 @@ keeper_uninstall:
 uninstall_refused:
         mov     $AMIS_UNINSTALL_FAILED, %al
 11:     mov     %sp, %bp
-        mov     %al, 2 + 2 + 14(%bp)    /* AL of the registers PUSHA saved under ES and DS */
+        mov     %al, 2 + 2 + PUSHA_AX(%bp)      /* AL, as PUSHA saved it under ES and DS */
         pop     %es
         pop     %ds
         popa
