@@ -7,10 +7,14 @@
 #include "platform/dos/abi.inc"
 #include "platform/pc.h"
 
+/* The interrupt sharing header's fields, which tests/keeper/check_resident.py reads from the
+   link too. */
 JMP_SHORT = 0xEB
-ISP_PREVIOUS = 2                /* in a header: the previous handler, offset then segment */
-ISP_SIGNATURE_AT = 6            /* ... the signature */
-ISP_RESET_JUMP = 9              /* ... the short jump to the hardware reset routine */
+ISP_PREVIOUS = 2                /* after the entry jump: the previous handler, offset, segment */
+ISP_SIGNATURE_AT = 6            /* ISP_SIGNATURE */
+ISP_FLAGS = 8
+ISP_RESET_JUMP = 9              /* the short jump to the hardware reset routine */
+ISP_RESERVED_AT = 11            /* ISP_RESERVED zero bytes */
 ISP_SIGNATURE = 0x424B          /* "KB" */
 ISP_RESERVED = 7
 KEEPER_VERSION = 0x0100         /* CX of the installation check: 1.00 */
@@ -20,6 +24,8 @@ IVT_ENTRY_SHIFT = 2
 FRAME_FLAGS = 4                 /* in an INT frame: IP, CS, then FLAGS */
 BUSY_BIT = 0                    /* in keeper_busy */
 CALLER_STACK = 6                /* the caller's ESP and SS, at the top of the hook's stack */
+FAR_SEGMENT = 2                 /* in a far pointer: the offset, then the segment */
+PUSHA_AX = 14                   /* in PUSHA's frame: AX, pushed first */
 
 /* A short jump at FROM reaches TARGET, or the build stops. */
         .macro  check_short from, target
@@ -42,18 +48,27 @@ CALLER_STACK = 6                /* the caller's ESP and SS, at the top of the ho
         .globl  \name
 \name\():
         .byte   JMP_SHORT, \name\()_handler - (. + 1)
+        isp_field \name, ISP_PREVIOUS
         .globl  \name\()_previous
 \name\()_previous:
         .long   0
+        isp_field \name, ISP_SIGNATURE_AT
         .word   ISP_SIGNATURE
+        isp_field \name, ISP_FLAGS
         .byte   0               /* not the first handler of a hardware interrupt */
+        isp_field \name, ISP_RESET_JUMP
         .byte   JMP_SHORT, \name\()_reset - (. + 1)
+        isp_field \name, ISP_RESERVED_AT
         .skip   ISP_RESERVED
 \name\()_handler:
         check_short \name, \name\()_handler
         check_short \name + ISP_RESET_JUMP, \name\()_reset
-        .if     \name\()_previous - \name != ISP_PREVIOUS
-        .error  "the previous handler is at ISP_PREVIOUS"
+        .endm
+
+/* The header's field at OFFSET starts here. */
+        .macro  isp_field name, offset
+        .if     . - \name != \offset
+        .error  "an interrupt sharing header's field is out of place"
         .endif
         .endm
 
@@ -207,7 +222,7 @@ keeper_uninstall:
 7:      cmp     %ax, %es:(%di)          /* ES:DI: the far pointer that leads to the next handler */
         jne     8f
         mov     %cs, %bx
-        cmp     %bx, %es:2(%di)
+        cmp     %bx, %es:FAR_SEGMENT(%di)
         je      9f
 8:      les     %es:(%di), %di          /* a handler above the keeper: it must have a header */
         cmpb    $JMP_SHORT, %es:(%di)
@@ -239,7 +254,7 @@ keeper_uninstall:
 uninstall_refused:
         mov     $AMIS_UNINSTALL_FAILED, %al
 11:     mov     %sp, %bp
-        mov     %al, 2 + 2 + 14(%bp)    /* AL of the registers PUSHA saved under ES and DS */
+        mov     %al, 2 + 2 + PUSHA_AX(%bp)      /* AL, as PUSHA saved it under ES and DS */
         pop     %es
         pop     %ds
         popa

@@ -34,9 +34,6 @@ UNKEPT_INSTRUCTION = re.compile(
     r"^(rep\w*|loop\w*|j[e]?cxz|std|les|lfs|lgs|lss|"
     r"(movs|stos|lods|scas|cmps|ins|outs)[bwld]?)$")
 
-JMP_SHORT, FAR_RETURN = 0xEB, 0xCB
-ISP_BYTES, ISP_SIGNATURE, ISP_RESERVED_AT = 18, 0x424B, 11
-
 
 def symbols(elf):
     out = subprocess.run(["nm", elf], capture_output=True, text=True, check=True).stdout
@@ -96,22 +93,30 @@ def unkept_uses(elf, start, stop):
     return fails
 
 
-def header_faults(image, base, end, name, header, handler):
-    at = header - base
-    h = image[at:at + ISP_BYTES]
+def header_faults(elf, syms, image, base, end, name):
+    """The interrupt sharing header `name`, its layout as keeper/resident.S names it (the
+    assembler's constants are in the link's symbols)."""
+    jmp_short, header = syms["JMP_SHORT"], syms[name]
+    field = {f: syms["ISP_" + f]
+             for f in ("SIGNATURE_AT", "FLAGS", "RESET_JUMP", "RESERVED_AT", "RESERVED")}
+    h = image[header - base:header - base + field["RESERVED_AT"] + field["RESERVED"]]
     fails = []
     entry = header + 2 + struct.unpack("b", h[1:2])[0]
-    if h[0] != JMP_SHORT or entry != handler:
-        fails.append("%s: its entry jump %02X %02X reaches %04Xh, not the handler at %04Xh" % (
-            name, h[0], h[1], entry, handler))
-    if struct.unpack("<H", h[6:8])[0] != ISP_SIGNATURE or h[8] != 0:
-        fails.append("%s: signature %02X%02X, flags %02X" % (name, h[7], h[6], h[8]))
-    reset = header + 11 + struct.unpack("b", h[10:11])[0]
-    if h[9] != JMP_SHORT or not base <= reset < end or image[reset - base] != FAR_RETURN:
+    if h[0] != jmp_short or entry != header + len(h) or entry != syms[name + "_handler"]:
+        fails.append("%s: its entry jump %02X %02X reaches %04Xh, not the handler just after "
+                     "the header" % (name, h[0], h[1], entry))
+    at = field["SIGNATURE_AT"]
+    if struct.unpack("<H", h[at:at + 2])[0] != syms["ISP_SIGNATURE"] or h[field["FLAGS"]]:
+        fails.append("%s: signature %02X%02X, flags %02X" % (
+            name, h[at + 1], h[at], h[field["FLAGS"]]))
+    at = field["RESET_JUMP"]
+    reset = header + at + 2 + struct.unpack("b", h[at + 1:at + 2])[0]
+    landed = list(disassembly(elf, reset, reset + 1)) if base <= reset < end else []
+    if h[at] != jmp_short or [m for _, m, _ in landed] != ["lret"]:
         fails.append("%s: its reset jump %02X %02X reaches %04Xh, which is no far return in "
-                     "the resident part" % (name, h[9], h[10], reset))
-    if any(h[ISP_RESERVED_AT:]):
-        fails.append("%s: reserved bytes %s" % (name, h[ISP_RESERVED_AT:].hex()))
+                     "the resident part" % (name, h[at], h[at + 1], reset))
+    if any(h[field["RESERVED_AT"]:]):
+        fails.append("%s: reserved bytes %s" % (name, h[field["RESERVED_AT"]:].hex()))
     return fails
 
 
@@ -133,8 +138,7 @@ def main(elf):
              "%04Xh-%04Xh" % (o, v, s, base, end) for o, s, v in outside]
     fails += unkept_uses(elf, syms["__resident_hooks_end"], syms["__resident_code_end"])
     for name in ("keeper_int10", "keeper_int2d"):
-        fails += header_faults(image, base, base + len(image), name, syms[name],
-                               syms[name + "_handler"])
+        fails += header_faults(elf, syms, image, base, base + len(image), name)
     for fail in fails:
         print(fail)
     print("%d references from the resident part, %d outside it; %d faults in all" % (
