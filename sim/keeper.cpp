@@ -3,9 +3,9 @@
 #include "keeper/keeper.hpp"
 
 #include "keeper/decide.hpp"
-#include "platform/sim/sim_internal.hpp"
-#include "platform/sim/sim_keeper.hpp"
-#include "platform/sim/sim_pc.hpp"
+#include "sim/sim_internal.hpp"
+#include "sim/sim_keeper.hpp"
+#include "sim/sim_pc.hpp"
 
 // What the DOS build's link map gives; the simulated PC only passes it on to DOS.
 const uint16_t SIM_RESIDENT_PARAGRAPHS = 48;

@@ -4,7 +4,7 @@
 #include "display/adapter.hpp"
 #include "platform/detect/classify.hpp"
 #include "platform/pc.h"
-#include "platform/sim/probe_answers.hpp"
+#include "sim/probe_answers.hpp"
 #include "tests/unit/case_name.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "display/adapter.hpp"
 #include "display/intensity.hpp"
-#include "platform/sim/sim_pc.hpp"
+#include "sim/sim_pc.hpp"
 #include "tests/unit/case_name.hpp"
 #include "tests/unit/screen_expect.hpp"
 
