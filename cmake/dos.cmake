@@ -57,17 +57,28 @@ set(DOS_ASM_SOURCES
   platform/dos/probes.S)
 set(DOS_SOURCES ${DOS_ASM_SOURCES} ${PROGRAM_SOURCES})
 
-# The offsets at which the assembly routines address the C++ structures, generated from them.
+# The offsets at which the assembly routines address the C++ structures, generated from them:
+# each asm_offsets.cpp compiled to assembly, and the offsets it leaves there gathered into one
+# header.
 set(ASM_OFFSETS_DIR ${CMAKE_BINARY_DIR}/generated)
 set(ASM_OFFSETS ${ASM_OFFSETS_DIR}/asm_offsets.h)
+set(ASM_OFFSETS_SOURCES platform/dos/asm_offsets.cpp keeper/asm_offsets.cpp)
+set(asm_offsets_outputs)
+foreach(source ${ASM_OFFSETS_SOURCES})
+  string(REPLACE "/" "_" output ${source})
+  set(output ${ASM_OFFSETS_DIR}/${output}.s)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ASM_OFFSETS_DIR}
+    COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -m16 -ffreestanding -S -I${CMAKE_SOURCE_DIR}
+            -MD -MF ${output}.d ${CMAKE_SOURCE_DIR}/${source} -o ${output}
+    DEPENDS ${source}
+    DEPFILE ${output}.d
+    VERBATIM)
+  list(APPEND asm_offsets_outputs ${output})
+endforeach()
 add_custom_command(OUTPUT ${ASM_OFFSETS}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${ASM_OFFSETS_DIR}
-  COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -m16 -ffreestanding -S -I${CMAKE_SOURCE_DIR}
-          ${CMAKE_SOURCE_DIR}/platform/dos/asm_offsets.cpp -o ${ASM_OFFSETS_DIR}/asm_offsets.s
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/asm-offsets ${ASM_OFFSETS_DIR}/asm_offsets.s ${ASM_OFFSETS}
-  DEPENDS platform/dos/asm_offsets.cpp platform/detect/classify.hpp platform/platform.hpp
-          keeper/keeper.hpp
-          tools/asm-offsets
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/asm-offsets ${ASM_OFFSETS} ${asm_offsets_outputs}
+  DEPENDS ${asm_offsets_outputs} tools/asm-offsets
   VERBATIM)
 add_custom_target(asm_offsets DEPENDS ${ASM_OFFSETS})
 include_directories(${ASM_OFFSETS_DIR})

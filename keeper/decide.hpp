@@ -4,9 +4,9 @@
 
 #include <stdint.h>
 
-#include "display/adapter.hpp"
 #include "display/intensity.hpp"
 #include "platform/console/window.hpp"
+#include "platform/detect/adapter.hpp"
 #include "platform/pc.h"
 
 // Character generator loads that reprogram the display for a text mode (AH=11h): AL=00h-04h

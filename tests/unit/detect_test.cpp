@@ -1,7 +1,7 @@
 // The adapter decision, one row per kind of adapter.
 #include <gtest/gtest.h>
 
-#include "display/adapter.hpp"
+#include "platform/detect/adapter.hpp"
 #include "platform/detect/classify.hpp"
 #include "platform/pc.h"
 #include "sim/probe_answers.hpp"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "display/adapter.hpp"
 #include "display/intensity.hpp"
+#include "platform/detect/adapter.hpp"
 #include "sim/sim_pc.hpp"
 #include "tests/unit/case_name.hpp"
 #include "tests/unit/screen_expect.hpp"
