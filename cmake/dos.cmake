@@ -2,6 +2,8 @@
 # with its map file and a disassembly beside it, all three in the build's binary directory.
 enable_language(ASM)
 add_compile_options(-Wall -Wextra -Werror)
+# compile_commands.json, from which tools/lint runs clang-tidy over the DOS-only C++.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 # Code generation for the C++ side, also handed to the link, where link-time optimisation
 # compiles the whole program again. tools/flag-bytes builds BRIGHTBG.COM without each flag in

@@ -172,7 +172,7 @@ static void write_samples(uint8_t cols) {
   const uint16_t BLANK_CELL = 0x0720;
   for (uint16_t i = 0; i < cols * DEFAULT_ROWS; ++i)
     poke_far(COLOUR_TEXT_SEGMENT, i * 2, BLANK_CELL);
-  for (uint8_t line = 0; line < sizeof SAMPLE_ATTRS; ++line) {
+  for (uint8_t line = 0; line < uint8_t{sizeof SAMPLE_ATTRS}; ++line) {
     const uint8_t width = line == 0 ? cols : SAMPLE_LENGTHS[line];  // line 1 fills its row
     for (uint8_t col = 0; col < width; ++col) {
       const char c =

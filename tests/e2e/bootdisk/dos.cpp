@@ -185,7 +185,7 @@ static uint8_t find_file(uint16_t segment, uint16_t offset) {
   for (uint8_t i = 0; i < file_count; ++i) {
     uint8_t k = 0;
     while (name + k < end && k < FILE_NAME_BYTES &&
-           upper(peek_far_byte(segment, name + k)) == disk_files[i].name[k])
+           upper(peek_far_byte(segment, name + k)) == static_cast<uint8_t>(disk_files[i].name[k]))
       ++k;
     if (name + k == end && (k == FILE_NAME_BYTES || !disk_files[i].name[k])) return i;
   }
@@ -429,7 +429,7 @@ void dos_service(dos_frame* f) {
       if (index == DISK_FILES_MAX) return fail(f, ERROR_FILE_NOT_FOUND);
       exec_parameters p;
       uint16_t* words = reinterpret_cast<uint16_t*>(&p);
-      for (uint16_t i = 0; i < sizeof p / 2; ++i) words[i] = peek_far(f->es, bx + 2 * i);
+      for (uint16_t i = 0; i < uint16_t{sizeof p / 2}; ++i) words[i] = peek_far(f->es, bx + 2 * i);
       if (const uint16_t error = exec(index, p)) fail(f, error);
       return;
     }
