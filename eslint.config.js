@@ -14,6 +14,11 @@ module.exports = [
     languageOptions: { sourceType: "script", globals: { ...globals.browser, module: "readonly" } },
   },
   {
+    // Its palette stands ahead of it in the page (tools/palette-js).
+    files: ["web/pc-palette.js"],
+    languageOptions: { globals: { PC_PALETTE: "readonly" } },
+  },
+  {
     files: ["web/brightbg-web.js"],
     languageOptions: {
       globals: { PC_PALETTE: "readonly", nearest_colour: "readonly", emulators: "readonly" },

@@ -12,7 +12,7 @@ const uint16_t SIM_RESIDENT_PARAGRAPHS = 48;
 const uint16_t SIM_SEGMENT = 0x1234;  // where the resident copy's PSP is
 
 static sim_dos dos;
-static uint8_t tail[1 + 127];
+static uint8_t tail[PSP_TAIL_BYTES];
 
 uint8_t keeper_method;
 

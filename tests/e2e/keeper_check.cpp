@@ -55,8 +55,7 @@ static uint16_t call_depth(uint16_t ax) {
   }
   return least;
 }
-const uint8_t REPEATS = 50;      // mode sets in a row
-const uint16_t IVT_SEGMENT = 0;  // the interrupt vector table
+const uint8_t REPEATS = 50;  // mode sets in a row
 
 // The report is written at the end, so that no file is open while the keeper runs; each step
 // keeps its record until then.

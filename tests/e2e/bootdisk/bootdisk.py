@@ -9,7 +9,6 @@ Command line: bootdisk.py qemu|bochs [options] prints the report of one run."""
 
 import argparse
 import os
-import re
 import shutil
 import socket
 import struct
@@ -23,6 +22,7 @@ sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import keeper  # noqa: E402, after the sys.path set-up above
 import paths  # noqa: E402, after the sys.path set-up above
+import shared  # noqa: E402, after the sys.path set-up above
 import start_state  # noqa: E402, after the sys.path set-up above
 from pictures import read_ppm  # noqa: E402, after the sys.path set-up above
 from emulators import xvfb  # noqa: E402, after the sys.path set-up above
@@ -35,28 +35,14 @@ LOADER = os.path.join(paths.DOS_BUILD, "bootdisk.bin")
 BRIGHTBG_NAME = "BRIGHTBG.COM"  # the file a harness case runs
 
 
-def loader_constant(name, source="loader.cpp"):
-    """A constant of the loader's C++ ("const TYPE NAME = VALUE;"), so that it is written once."""
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), source)) as f:
-        m = re.search(r"const \w+ %s = (0x[0-9A-Fa-f]+|\d+);" % name, f.read())
-    return int(m.group(1), 0)
-
-
-def disk_constant(name):
-    """A number of the disk's geometry in disk.h."""
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "disk.h")) as f:
-        return int(re.search(r"DISK_CONST\(\w+, %s, (\w+)\)" % name, f.read()).group(1), 0)
-
-
-SECTOR = disk_constant("SECTOR_BYTES")
-FLOPPY_SIZE = (SECTOR * disk_constant("SECTORS_PER_TRACK") * disk_constant("HEADS")
-               * disk_constant("CYLINDERS"))
-FILES_MAX = loader_constant("DISK_FILES_MAX", "dos.hpp")
-FILE_NAME_BYTES = loader_constant("FILE_NAME_BYTES", "dos.hpp")
-FILES_BYTES_MAX = (loader_constant("FILE_SEGMENT_END") - loader_constant("FILE_SEGMENT")) * 16
+SECTOR = shared.SECTOR_BYTES
+FLOPPY_SIZE = SECTOR * shared.SECTORS_PER_TRACK * shared.HEADS * shared.CYLINDERS
+FILES_MAX = shared.DISK_FILES_MAX
+FILE_NAME_BYTES = shared.FILE_NAME_BYTES
+FILES_BYTES_MAX = (shared.FILE_SEGMENT_END - shared.FILE_SEGMENT) * shared.PARAGRAPH_BYTES
 BEGIN_KEY = "machine "  # the loader's first report line starts so
 END_LINE = "end\n"  # ... and this is its last
-TAIL_SIZE = 128  # PSP:0080h-00FFh: length, text, CR
+TAIL_SIZE = shared.PSP_TAIL_BYTES  # PSP:0080h-00FFh: length, text, CR
 
 RUN_TIME_LIMIT = 20.0  # seconds from start to a complete report, on a loaded machine
 PICTURE_WAIT = 0.5  # seconds for the display to catch up before a screenshot
@@ -227,7 +213,7 @@ def tail_of(path, lines=3):
 # BH=01h (a monochrome display), which is how the program sees mode 7 there.
 QEMU_VGA = ("std", "cirrus")
 QEMU_CPU = ("486", "pentium")
-QEMU_EXIT_IOBASE = 0xF4  # the loader's QEMU_EXIT_PORT
+QEMU_EXIT_IOBASE = shared.QEMU_EXIT_PORT  # where the loader ends QEMU
 QEMU_MEMORY_MB = 4
 
 

@@ -38,7 +38,6 @@ void dos_service(dos_frame* f);
 capture stdout_capture, stderr_capture;
 bool stdout_console;
 
-const uint16_t IVT_SEGMENT = 0;
 const uint8_t DOS_TERMINATE_INT = 0x20;
 const uint8_t DOS_INT = 0x21;
 
@@ -307,7 +306,7 @@ static void copy_far(uint16_t to_segment, uint16_t to, far_pointer from, uint16_
 }
 
 const uint16_t INT20_CODE = 0x20CD;
-const uint16_t TAIL_TEXT_MAX = 126;  // the tail's length byte, its text and the CR fit in 128
+const uint16_t TAIL_TEXT_MAX = PSP_TAIL_BYTES - 2;  // the tail's length byte, its text and the CR
 const uint16_t STACK_LEAST = 0x100;  // bytes of stack a .COM gets at least, as DOS asks
 const uint16_t SEGMENT_PARAGRAPHS = 0x1000;
 
