@@ -25,4 +25,5 @@ void asm_offsets() {
   OFFSET(REGS_DI, video_regs, di);
   OFFSET(REGS_CFLAG, video_regs, cflag);
   OFFSET(REGS_FLAGS, video_regs, flags);
+  SIZE(REGS_BYTES, video_regs);
 }
