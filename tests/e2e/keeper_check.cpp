@@ -20,8 +20,7 @@ void later_hook_remove();
 [[noreturn]] void check_main();
 }
 
-const uint16_t ALLOCATE_ALL = 0xFFFF;  // a request that fails with the largest size in BX
-const uint16_t MCB_CHAIN_LIMIT = 64;   // blocks reported; a longer chain is a broken one here
+const uint16_t MCB_CHAIN_LIMIT = 64;  // blocks reported; a longer chain is a broken one here
 
 enum arg : uint8_t { ARG_HOLD, ARG_STACK_TOP, ARG_STACK_SIZE, ARG_COUNT };
 static uint16_t args[ARG_COUNT];
@@ -60,12 +59,6 @@ const uint8_t REPEATS = 50;  // mode sets in a row
 // The report is written at the end, so that no file is open while the keeper runs; each step
 // keeps its record until then.
 
-static uint16_t largest_free() {
-  uint16_t ax = DOS_ALLOCATE << 8, bx = ALLOCATE_ALL;
-  asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
-  return bx;
-}
-
 struct mcb_record {
   uint16_t segment, owner, size;
   char name[MCB_NAME_LENGTH + 1];
@@ -78,7 +71,7 @@ struct memory_record {
 };
 
 static void take_memory(memory_record& r) {
-  r.free = largest_free();  // a failed request walks the chain, which merges free blocks
+  r.free = dos_largest_free();  // a failed request walks the chain, which merges free blocks
   r.count = 0;
   uint16_t segment = first_mcb();
   while (r.count < MCB_CHAIN_LIMIT) {
