@@ -11,7 +11,7 @@ import shared
 
 CHECKER = os.path.join(paths.DOS_BUILD, "KEEPCHK.COM")
 KEEPER_NAME = "BRIGHTKP.COM"  # as KEEPCHK.COM runs it
-TSR = 3  # DOS's termination type (AH of int 21h AH=4Dh) of a program that stays resident
+TSR = shared.TERMINATED_RESIDENT  # int 21h AH=4Dh: the termination type of a resident
 AC_BLINK_ENABLE = pc.AC_BLINK_ENABLE
 
 # Blinking (True) or bright after each of KEEPCHK.COM's steps: mode 3, mode 1, mode 3 with the
