@@ -2,33 +2,36 @@
 # with its map file and a disassembly beside it, all three in the build's binary directory.
 enable_language(ASM)
 add_compile_options(-Wall -Wextra -Werror)
+# compile_commands.json, from which tools/lint runs clang-tidy over the DOS-only C++.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 # Code generation for the C++ side, also handed to the link, where link-time optimisation
-# compiles the whole program again. tools/flag-bytes builds BRIGHTBG.COM without each flag in
-# turn and prints what it saves; a flag that changes no byte of the program is not kept. The
-# figures below are its measurements on this code (1591 bytes with every flag).
+# compiles the whole program again. Each flag is kept for what it does to the program, below; a
+# flag that changes no byte of the program is not kept for size. tools/flag-bytes prints what
+# each one is worth: it builds BRIGHTBG.COM without each flag in turn, in build/flags/, and
+# prints the bytes the program is smaller with it (tools/flag-bytes [FLAG...]).
 #
 # The target flags say what code the program is:
 #   -m16 -ffreestanding    16-bit code without a hosted library (the build fails without them)
-#   -march=i386            for the 80386 the startup checks for (12 bytes)
-#   -fno-pie               at the fixed addresses of a .COM (141 bytes)
-#   -fno-exceptions        DOS has no unwinder (2 bytes)
+#   -march=i386            for the 80386 the startup checks for, whose instructions are shorter
+#   -fno-pie               at the fixed addresses of a .COM, with no address computed at run time
+#   -fno-exceptions        DOS has no unwinder
 #   -mregparm=3            arguments in registers, as the assembly routines take them
-#                          (abi.inc); without it the program is wrong, and 20 bytes longer
-#   -flto                  the whole program optimised at once (181 bytes)
+#                          (abi.inc); without it the program is wrong
+#   -flto                  the whole program optimised at once, across its source files
 #   -ffat-lto-objects      ordinary code kept in the objects too, so that the boot-disk loader
 #                          can be linked by plain ld (no byte of BRIGHTBG.COM)
 set(DOS_TARGET_FLAGS
   -m16 -ffreestanding -march=i386 -fno-pie -fno-exceptions -mregparm=3 -flto -ffat-lto-objects)
 # The size flags, each kept because BRIGHTBG.COM is smaller with it:
-#   -Oz                                2399 bytes, against gcc's default of no optimisation
-#   -mpreferred-stack-boundary=2       no realigning of the stack to 16 bytes: 26 bytes
-#   -fomit-frame-pointer               no frame pointer: 17 bytes
-#   -malign-data=abi                   no padding of arrays to wider alignment: 98 bytes
-#   -fno-expensive-optimizations       101 bytes
-#   -freorder-blocks-algorithm=simple  6 bytes
-#   -fno-ssa-phiopt                    17 bytes
-#   -fno-if-conversion                 no branches turned into flag arithmetic: 7 bytes
+#   -Oz                                optimised for size, against gcc's default of none
+#   -mpreferred-stack-boundary=2       no realigning of the stack to 16 bytes
+#   -fomit-frame-pointer               no frame pointer
+#   -malign-data=abi                   no padding of arrays to wider alignment
+#   -fno-expensive-optimizations       without gcc's costlier passes, which grow this code
+#   -freorder-blocks-algorithm=simple  the simple block layout, which duplicates no code
+#   -fno-ssa-phiopt                    no branches folded into straight-line code by phiopt
+#   -fno-if-conversion                 no branches turned into flag arithmetic
 set(DOS_SIZE_FLAGS
   -Oz -mpreferred-stack-boundary=2 -fomit-frame-pointer -malign-data=abi
   -fno-expensive-optimizations -freorder-blocks-algorithm=simple -fno-ssa-phiopt
@@ -57,17 +60,28 @@ set(DOS_ASM_SOURCES
   platform/dos/probes.S)
 set(DOS_SOURCES ${DOS_ASM_SOURCES} ${PROGRAM_SOURCES})
 
-# The offsets at which the assembly routines address the C++ structures, generated from them.
+# The offsets at which the assembly routines address the C++ structures, generated from them:
+# each asm_offsets.cpp compiled to assembly, and the offsets it leaves there gathered into one
+# header.
 set(ASM_OFFSETS_DIR ${CMAKE_BINARY_DIR}/generated)
 set(ASM_OFFSETS ${ASM_OFFSETS_DIR}/asm_offsets.h)
+set(ASM_OFFSETS_SOURCES platform/dos/asm_offsets.cpp keeper/asm_offsets.cpp)
+set(asm_offsets_outputs)
+foreach(source ${ASM_OFFSETS_SOURCES})
+  string(REPLACE "/" "_" output ${source})
+  set(output ${ASM_OFFSETS_DIR}/${output}.s)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ASM_OFFSETS_DIR}
+    COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -m16 -ffreestanding -S -I${CMAKE_SOURCE_DIR}
+            -MD -MF ${output}.d ${CMAKE_SOURCE_DIR}/${source} -o ${output}
+    DEPENDS ${source}
+    DEPFILE ${output}.d
+    VERBATIM)
+  list(APPEND asm_offsets_outputs ${output})
+endforeach()
 add_custom_command(OUTPUT ${ASM_OFFSETS}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${ASM_OFFSETS_DIR}
-  COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -m16 -ffreestanding -S -I${CMAKE_SOURCE_DIR}
-          ${CMAKE_SOURCE_DIR}/platform/dos/asm_offsets.cpp -o ${ASM_OFFSETS_DIR}/asm_offsets.s
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/asm-offsets ${ASM_OFFSETS_DIR}/asm_offsets.s ${ASM_OFFSETS}
-  DEPENDS platform/dos/asm_offsets.cpp platform/detect/classify.hpp platform/platform.hpp
-          keeper/keeper.hpp
-          tools/asm-offsets
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/asm-offsets ${ASM_OFFSETS} ${asm_offsets_outputs}
+  DEPENDS ${asm_offsets_outputs} tools/asm-offsets
   VERBATIM)
 add_custom_target(asm_offsets DEPENDS ${ASM_OFFSETS})
 include_directories(${ASM_OFFSETS_DIR})

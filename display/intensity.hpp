@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "display/adapter.hpp"
+#include "platform/detect/adapter.hpp"
 #include "platform/pc.h"
 
 // The CGA mode control value (CGA_MODE_CONTROL_PORT) for 80-column colour text, video on,

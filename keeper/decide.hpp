@@ -5,9 +5,9 @@
 
 #include <stdint.h>
 
-#include "display/adapter.hpp"
 #include "display/intensity.hpp"
 #include "platform/console/window.hpp"
+#include "platform/detect/adapter.hpp"
 #include "platform/pc.h"
 
 // Whether the keeper switches in BIOS video mode `mode`: not in a standard graphics mode, where

@@ -1,10 +1,10 @@
 // BRIGHTKP's run: install, report a copy already resident, uninstall, or show the usage.
 #include "keeper/keeper.hpp"
 
-#include "display/adapter.hpp"
 #include "display/intensity.hpp"
 #include "keeper/decide.hpp"
 #include "platform/console/window.hpp"
+#include "platform/detect/adapter.hpp"
 #include "platform/detect/probe.hpp"
 #include "platform/platform.hpp"
 

@@ -3,7 +3,10 @@
 #ifndef PLATFORM_PC_H
 #define PLATFORM_PC_H
 
-/* A typed constant in C++; a symbol of the same value in the assembler. */
+/* PC_CONST(type, name, value): a constant that C++ and assembly share, here and in every header
+   of such constants: a typed constant in C++, a symbol of the same value in the assembler. The
+   assembler's view of such a header, "NAME = VALUE" a line, is what the build hands Python too
+   (tools/shared-names). */
 #ifdef __ASSEMBLER__
 #define PC_CONST(type, name, value) name = value
 #else
@@ -12,8 +15,9 @@
 #endif
 
 /* Segments. */
-PC_CONST(uint16_t, BDA_SEGMENT, 0x0040)         /* BIOS data area */
-PC_CONST(uint16_t, MONO_TEXT_SEGMENT, 0xB000)   /* MDA/Hercules text memory */
+PC_CONST(uint16_t, IVT_SEGMENT, 0x0000)       /* the interrupt vector table: offset, then segment */
+PC_CONST(uint16_t, BDA_SEGMENT, 0x0040)       /* BIOS data area */
+PC_CONST(uint16_t, MONO_TEXT_SEGMENT, 0xB000) /* MDA/Hercules text memory */
 PC_CONST(uint16_t, COLOUR_TEXT_SEGMENT, 0xB800) /* CGA/EGA/VGA colour text memory */
 
 /* BIOS data area offsets in BDA_SEGMENT. */
@@ -101,11 +105,11 @@ PC_CONST(uint16_t, PSP_HANDLES, 0x18)      /* the handle table: a file table ent
 PC_CONST(uint8_t, PSP_HANDLE_COUNT, 20)    /* ... handles 0-19, FFh where closed */
 PC_CONST(uint16_t, PSP_ENVIRONMENT, 0x2C)  /* segment of the environment block, 0 when none */
 PC_CONST(uint16_t, PSP_COMMAND_TAIL, 0x80) /* command tail: its length, the text, a CR */
+PC_CONST(uint16_t, PSP_TAIL_BYTES, 0x80)   /* ... to the PSP's end, at 0100h */
 
 /* The program's standard output holds this many bytes: a whole message, so that on a device
    each message is one DOS write; on a file longer text goes out in pieces of this size. The
    simulated PC holds as much. */
 PC_CONST(uint16_t, STDOUT_BUFFER_SIZE, 128)
 
-#undef PC_CONST
 #endif

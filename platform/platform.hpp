@@ -17,7 +17,7 @@ struct video_regs {
 };
 
 // Identifies the display adapter from the hardware without changing the display, and stores its
-// code (see display/adapter.hpp) in *gdriver. *gmode receives a graphics mode number of no
+// code (see platform/detect/adapter.hpp) in *gdriver. *gmode receives a graphics mode number of no
 // defined value.
 void detect_adapter(int16_t* gdriver, int16_t* gmode);
 

@@ -1,7 +1,7 @@
 // The program's entry: detect the adapter, open the console, show the samples around the
 // intensity switch.
-#include "display/adapter.hpp"
 #include "display/intensity.hpp"
+#include "platform/detect/adapter.hpp"
 #include "platform/platform.hpp"
 #include "run/samples.hpp"
 

@@ -1,14 +1,9 @@
-// The PC text palette and its colour nearest to a pixel: one copy for the page and its test.
+// The PC text palette's colour nearest to a pixel: one copy for the page and its test.
 "use strict";
 
-// The 16 colours of the PC text palette, in colour-number order: name and 0xRRGGBB.
-const PC_PALETTE = [
-  ["black", 0x000000], ["blue", 0x0000AA], ["green", 0x00AA00], ["cyan", 0x00AAAA],
-  ["red", 0xAA0000], ["magenta", 0xAA00AA], ["brown", 0xAA5500], ["light grey", 0xAAAAAA],
-  ["dark grey", 0x555555], ["bright blue", 0x5555FF], ["bright green", 0x55FF55],
-  ["bright cyan", 0x55FFFF], ["bright red", 0xFF5555], ["bright magenta", 0xFF55FF],
-  ["yellow", 0xFFFF55], ["bright white", 0xFFFFFF],
-];
+// PC_PALETTE, the 16 colours of the PC text palette as [name, 0xRRGGBB] in colour-number order,
+// stands ahead of this in the page's pc-palette.js, generated from tests/e2e/pc.py
+// (tools/palette-js, which tools/build-web runs).
 
 // The colour number of the palette colour nearest to a pixel; emulators draw some colours a
 // little off the palette.

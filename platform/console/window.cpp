@@ -2,7 +2,7 @@
 // the adapter detection's probe answers.
 #include "platform/console/window.hpp"
 
-#include "display/adapter.hpp"
+#include "platform/detect/adapter.hpp"
 #include "platform/detect/probe.hpp"
 #include "platform/pc.h"
 #include "platform/platform.hpp"

@@ -1,7 +1,7 @@
 // The adapter decision over probe answers, shared by the DOS target and the simulated PC.
 #include "platform/detect/classify.hpp"
 
-#include "display/adapter.hpp"
+#include "platform/detect/adapter.hpp"
 #include "platform/pc.h"
 
 // EGA configuration switches 0-5 describe the same displays as 6-11 with the EGA as the second

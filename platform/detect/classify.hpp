@@ -43,5 +43,5 @@ struct adapter_probes {
 // Whether an EGA-class video BIOS answered the EGA information request.
 inline bool ega_bios(const adapter_probes& p) { return p.ega_memory != EGA_INFO; }
 
-// The adapter code for these probe answers; see display/adapter.hpp.
+// The adapter code for these probe answers; see platform/detect/adapter.hpp.
 int16_t classify_adapter(const adapter_probes& probes);

@@ -1,14 +1,9 @@
-// The offsets at which the assembly routines address the C++ structures, read from the structures
-// themselves: compiled to assembly only, each OFFSET leaves a "->NAME VALUE" line there, which the
-// build turns into asm_offsets.h.
-#include <stddef.h>
+// The offsets at which the platform's assembly routines address the C++ structures, read from
+// the structures themselves into asm_offsets.h (platform/dos/asm_offsets.hpp).
+#include "platform/dos/asm_offsets.hpp"
 
-#include "keeper/keeper.hpp"
 #include "platform/detect/classify.hpp"
 #include "platform/platform.hpp"
-
-#define OFFSET(name, type, member) \
-  asm volatile("\n.ascii \"->" #name " %c0\"" : : "i"(offsetof(type, member)))
 
 void asm_offsets() {
   OFFSET(P_MODE, adapter_probes, mode);
@@ -30,8 +25,5 @@ void asm_offsets() {
   OFFSET(REGS_DI, video_regs, di);
   OFFSET(REGS_CFLAG, video_regs, cflag);
   OFFSET(REGS_FLAGS, video_regs, flags);
-  OFFSET(K_RESIDENT, keeper_presence, resident);
-  OFFSET(K_FREE, keeper_presence, free);
-  OFFSET(K_MUX, keeper_presence, mux);
-  OFFSET(K_SEGMENT, keeper_presence, segment);
+  SIZE(REGS_BYTES, video_regs);
 }

@@ -4,7 +4,20 @@
 #include "asm_offsets.h"
 
 FLAGS_CARRY = 0x0001
-REGS_WORDS = 8          /* video_regs: AX, BX, CX, DX, SI, DI, the carry word, the flags */
+REGS_WORDS = REGS_BYTES / 2     /* the words of video_regs, which video_bios copies out */
+
+/* video_bios loads the register block with LODSW in its order, AX, BX, CX, DX, SI, DI, and
+   pushes the registers, the carry word and the flags in reverse order to lay the block out on
+   the stack for one REP MOVSW: the fields of video_regs follow each other so, a word each. */
+.if REGS_AX != 0 || REGS_BX != REGS_AX + 2 || REGS_CX != REGS_BX + 2 || REGS_DX != REGS_CX + 2
+.error "video_bios loads AX, BX, CX and DX first, in that order, one LODSW each"
+.endif
+.if REGS_SI != REGS_DX + 2 || REGS_DI != REGS_SI + 2
+.error "video_bios loads SI and DI next, one LODSW each"
+.endif
+.if REGS_CFLAG != REGS_DI + 2 || REGS_FLAGS != REGS_CFLAG + 2 || REGS_BYTES != REGS_FLAGS + 2
+.error "video_bios lays out the carry word and then the flags last, and copies out REGS_WORDS"
+.endif
 
 /* void port_write(uint16_t port, uint8_t value) */
         routine port_write

@@ -18,6 +18,15 @@ static inline uint16_t dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16
   return ax;
 }
 
+// The largest free block DOS has, in paragraphs: what a request for ALLOCATE_ALL fails with.
+// The failed request walks the chain, which merges free neighbours.
+const uint16_t ALLOCATE_ALL = 0xFFFF;
+static inline uint16_t dos_largest_free() {
+  uint16_t ax = DOS_ALLOCATE << 8, bx = ALLOCATE_ALL;
+  asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
+  return bx;
+}
+
 // The segment of DOS's first memory control block, which DOS keeps just before its list of
 // lists.
 static inline uint16_t first_mcb() {

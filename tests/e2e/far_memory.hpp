@@ -1,11 +1,32 @@
 // Far memory, I/O ports and the BIOS data area, for the DOS test programs and the boot disk's
-// little DOS alike.
+// little DOS alike; with FAR_MEMORY_SIMULATED, far memory is an array, for the host tests.
 #pragma once
 
 #include <stdint.h>
 
 #include "platform/pc.h"
 
+#ifdef FAR_MEMORY_SIMULATED
+#include <string.h>
+
+// The host tests' far memory: the first megabyte and the 64 KB above it, as real mode addresses
+// them with the A20 line on, in an array the test defines.
+const uint32_t FAR_MEMORY_BYTES = 0x110000;
+const uint32_t SEGMENT_UNIT = 16;  // a segment number counts 16-byte paragraphs
+extern uint8_t far_memory[FAR_MEMORY_BYTES];
+
+template <typename T>
+static inline T peek_far_as(uint16_t segment, uint16_t offset) {
+  T value;
+  memcpy(&value, &far_memory[uint32_t{segment} * SEGMENT_UNIT + offset], sizeof value);
+  return value;
+}
+
+template <typename T>
+static inline void poke_far_as(uint16_t segment, uint16_t offset, T value) {
+  memcpy(&far_memory[uint32_t{segment} * SEGMENT_UNIT + offset], &value, sizeof value);
+}
+#else
 // Real-mode far memory through FS, which neither the compiler nor the string instructions use.
 // One MOV for a byte, a word or a dword: the register the compiler picks gives the size.
 template <typename T>
@@ -25,6 +46,7 @@ static inline void poke_far_as(uint16_t segment, uint16_t offset, T value) {
                : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
                : "memory");
 }
+#endif
 
 static inline uint16_t peek_far(uint16_t segment, uint16_t offset) {
   return peek_far_as<uint16_t>(segment, offset);

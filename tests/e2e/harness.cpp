@@ -74,7 +74,6 @@ const uint16_t MCB_CHAIN_LIMIT = 1000;  // more blocks than this: the chain is b
 const uint16_t ENV_PATH_PARAGRAPHS = (2 + 128 + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES;
 const uint16_t BELOW_PARAGRAPHS = 16;        // guard memory below the program's MCB
 const uint16_t SEGMENT_PARAGRAPHS = 0x1000;  // 64 KB, as far as the program's segment reaches
-const uint16_t ALLOCATE_ALL = 0xFFFF;        // a request that fails with the largest size in BX
 const uint8_t GUARD_BYTE = 0xCC;             // guard pattern: neither zero nor a likely stack word
 const uint16_t STACK_GAP = 64;               // untouched bytes that end the stack's extent
 
@@ -91,12 +90,6 @@ static uint16_t dos_allocate(uint16_t paragraphs) {
   bool failed;
   asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "=@ccc"(failed) : : "memory");
   return failed ? 0 : ax;
-}
-
-static uint16_t dos_largest_free() {
-  uint16_t ax = DOS_ALLOCATE << 8, bx = ALLOCATE_ALL;
-  asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
-  return bx;
 }
 
 static void dos_free(uint16_t segment) {

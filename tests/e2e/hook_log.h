@@ -3,15 +3,9 @@
 #ifndef TESTS_E2E_HOOK_LOG_H
 #define TESTS_E2E_HOOK_LOG_H
 
-#ifdef __ASSEMBLER__
-#define HOOK_CONST(type, name, value) name = value
-#else
-#include <stdint.h>
-#define HOOK_CONST(type, name, value) constexpr type name = value;
-#endif
+#include "platform/pc.h"
 
-HOOK_CONST(uint16_t, HOOK_LOG_MAX, 256)   /* calls recorded per run; later ones are only counted */
-HOOK_CONST(uint16_t, HOOK_ENTRY_BYTES, 4) /* AX, then BX */
+PC_CONST(uint16_t, HOOK_LOG_MAX, 256)   /* calls recorded per run; later ones are only counted */
+PC_CONST(uint16_t, HOOK_ENTRY_BYTES, 4) /* AX, then BX */
 
-#undef HOOK_CONST
 #endif

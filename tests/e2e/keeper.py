@@ -1,33 +1,19 @@
 """The keeper's emulator cases: KEEPCHK.COM's report (tests/e2e/keeper_check.cpp) parsed, and
 what it must show of BRIGHTKP.COM. Exit statuses and messages come from the keeper's own sources,
-DOS's numbers from the test programs' (tests/e2e/dos_interface.h), so that each is written once."""
+as the build compiles them (shared.py), so that each is written once."""
 
-import ast
 import os
-import re
 
 import checks
 import paths
 import pc
+import shared
 
 CHECKER = os.path.join(paths.DOS_BUILD, "KEEPCHK.COM")
 KEEPER_NAME = "BRIGHTKP.COM"  # as KEEPCHK.COM runs it
+TSR = shared.TERMINATED_RESIDENT  # int 21h AH=4Dh: the termination type of a resident
 AC_BLINK_ENABLE = pc.AC_BLINK_ENABLE
 
-
-def _source(path):
-    with open(os.path.join(paths.ROOT, path)) as f:
-        return f.read()
-
-
-def _dos_interface(name):
-    """A number of tests/e2e/dos_interface.h, which KEEPCHK.COM and the boot disk's DOS share."""
-    return int(re.search(r"DOS_CONST\(\w+, %s, (\w+)\)" % name,
-                         _source("tests/e2e/dos_interface.h")).group(1), 0)
-
-
-# DOS's termination type (AH of int 21h AH=4Dh) of a program that stays resident.
-TSR = _dos_interface("TERMINATED_RESIDENT")
 
 # KEEPCHK.COM's steps, each named by what its call is to the keeper: the program's own request
 # for blinking ("blink"), a call after which the keeper leaves the display alone ("none"), or one
@@ -37,18 +23,18 @@ TRIGGERS = ("mode", "vesa", "font")  # a mode set, a VESA mode set, a text font 
 
 
 def statuses():
-    """{name: value} of the EXIT_ constants in keeper/keeper.hpp."""
-    return {m.group(1): int(m.group(2)) for m in re.finditer(
-        r"const uint8_t (EXIT_\w+) = (\d+);", _source("keeper/keeper.hpp"))}
+    """{name: value} of the keeper's EXIT_ constants (keeper/keeper.hpp), as compiled."""
+    return {name: int.from_bytes(value, "little")
+            for name, value in shared.COMPILED["keeper/keeper.cpp"].items()
+            if name.startswith("EXIT_")}
 
 
 def message(name, source="keeper/keeper.cpp"):
     """A message of the keeper's (or the shared switch's) source as DOS writes it, "\\n" as
-    CR LF."""
-    m = re.search(r'static const char %s\[\] =\s*((?:"(?:[^"\\]|\\.)*"\s*)+);' % name,
-                  _source(source))
-    text = "".join(ast.literal_eval(s) for s in re.findall(r'"(?:[^"\\]|\\.)*"', m.group(1)))
-    return text.replace("\n", "\r\n").encode("ascii")
+    CR LF: the compiled text, less its NUL."""
+    text = shared.COMPILED[source][name]
+    assert text.endswith(b"\0"), "%s of %s is no string" % (name, source)
+    return text[:-1].replace(b"\n", b"\r\n")
 
 
 def _renamed(text):
@@ -62,8 +48,7 @@ NOT_ENOUGH_MEMORY = _renamed(pc.NOT_ENOUGH_MEMORY)  # a block too small for it, 
 NO_ADAPTER = message("NO_ADAPTER").replace(b"%d", str(pc.ADAPTER_NONE).encode())
 WARNING = message("WARNING", "display/intensity.cpp")  # BRIGHTBG's own
 # The vector of the multiplex interrupt, which the keeper hooks for its installation check.
-MULTIPLEX_INTERRUPT = int(re.search(r"PC_CONST\(\w+, MULTIPLEX_INTERRUPT, (0x[0-9A-Fa-f]+)\)",
-                                    _source("platform/pc.h")).group(1), 16)
+MULTIPLEX_INTERRUPT = shared.MULTIPLEX_INTERRUPT
 
 
 def map_symbol(link_map, name):

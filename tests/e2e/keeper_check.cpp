@@ -35,8 +35,7 @@ extern const uint16_t other_calls, other_block;
 [[noreturn]] void check_main();
 }
 
-const uint16_t ALLOCATE_ALL = 0xFFFF;  // a request that fails with the largest size in BX
-const uint16_t MCB_CHAIN_LIMIT = 64;   // blocks reported; a longer chain is a broken one here
+const uint16_t MCB_CHAIN_LIMIT = 64;  // blocks reported; a longer chain is a broken one here
 
 enum arg : uint8_t { ARG_HOLD, ARG_STACK_TOP, ARG_STACK_SIZE, ARG_RESIDENT_BASE, ARG_COUNT };
 static uint16_t args[ARG_COUNT];
@@ -70,17 +69,10 @@ static uint16_t call_depth(uint16_t ax) {
   }
   return least;
 }
-const uint8_t REPEATS = 50;      // mode sets in a row
-const uint16_t IVT_SEGMENT = 0;  // the interrupt vector table
+const uint8_t REPEATS = 50;  // mode sets in a row
 
 // The report is written at the end, so that no file is open while the keeper runs; each step
 // keeps its record until then.
-
-static uint16_t largest_free() {
-  uint16_t ax = DOS_ALLOCATE << 8, bx = ALLOCATE_ALL;
-  asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
-  return bx;
-}
 
 struct mcb_record {
   uint16_t segment, owner, size;
@@ -94,7 +86,7 @@ struct memory_record {
 };
 
 static void take_memory(memory_record& r) {
-  r.free = largest_free();  // a failed request walks the chain, which merges free blocks
+  r.free = dos_largest_free();  // a failed request walks the chain, which merges free blocks
   r.count = 0;
   uint16_t segment = first_mcb();
   while (r.count < MCB_CHAIN_LIMIT) {
@@ -207,7 +199,7 @@ static void write_samples(uint8_t cols) {
   const uint16_t BLANK_CELL = 0x0720;
   for (uint16_t i = 0; i < cols * DEFAULT_ROWS; ++i)
     poke_far(COLOUR_TEXT_SEGMENT, i * 2, BLANK_CELL);
-  for (uint8_t line = 0; line < sizeof SAMPLE_ATTRS; ++line) {
+  for (uint8_t line = 0; line < uint8_t{sizeof SAMPLE_ATTRS}; ++line) {
     const uint8_t width = line == 0 ? cols : SAMPLE_LENGTHS[line];  // line 1 fills its row
     for (uint8_t col = 0; col < width; ++col) {
       const char c =

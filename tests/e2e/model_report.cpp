@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sim/sim_pc.hpp"
+#include "sim/sim_pc.hpp"
 #include "start_state.h"  // generated from tests/e2e/start_state.py
 
 namespace {

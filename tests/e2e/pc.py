@@ -1,7 +1,8 @@
 """Facts of the PC and of BRIGHTBG that every part of the emulator suite shares: the text
 palette, the sample lines, the program's messages, and the BIOS answers that name a machine."""
 
-# The 16 colours of the PC text palette, by colour number.
+# The 16 colours of the PC text palette, by colour number, and their names: the one copy, from
+# which the try-it page gets its own (tools/palette-js).
 PALETTE = [
     (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
     (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/sim/sim_pc.hpp"
+#include "sim/sim_pc.hpp"
 #include "tests/unit/screen_expect.hpp"
 
 namespace {

@@ -1,10 +1,10 @@
 // The adapter decision, one row per kind of adapter.
 #include <gtest/gtest.h>
 
-#include "display/adapter.hpp"
+#include "platform/detect/adapter.hpp"
 #include "platform/detect/classify.hpp"
 #include "platform/pc.h"
-#include "platform/sim/probe_answers.hpp"
+#include "sim/probe_answers.hpp"
 #include "tests/unit/case_name.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/adapter.hpp"
+#include "platform/detect/adapter.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "keeper/decide.hpp"
-#include "platform/sim/sim_keeper.hpp"
-#include "platform/sim/sim_pc.hpp"
+#include "sim/sim_keeper.hpp"
+#include "sim/sim_pc.hpp"
 #include "tests/unit/case_name.hpp"
 
 namespace {

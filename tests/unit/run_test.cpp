@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "display/adapter.hpp"
 #include "display/intensity.hpp"
-#include "platform/sim/sim_pc.hpp"
+#include "platform/detect/adapter.hpp"
+#include "sim/sim_pc.hpp"
 #include "tests/unit/case_name.hpp"
 #include "tests/unit/screen_expect.hpp"
 

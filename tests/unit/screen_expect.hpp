@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/sim/sim_pc.hpp"
+#include "sim/sim_pc.hpp"
 
 // The six sample lines as the screen must show them: written out here, not taken from the
 // program's table, so that a slip in a line's words or colours fails the tests.

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/sim/probe_answers.hpp"
-#include "platform/sim/sim_pc.hpp"
+#include "sim/probe_answers.hpp"
+#include "sim/sim_pc.hpp"
 #include "tests/unit/case_name.hpp"
 #include "tests/unit/screen_expect.hpp"
 

@@ -7,8 +7,9 @@ const path = require("path");
 const { chromium } = require("playwright-core");
 
 const ROOT = path.resolve(__dirname, "..", "..");
-const { PC_PALETTE, nearest_colour } = require(path.join(ROOT, "web", "pc-palette.js"));
 const SITE = path.join(ROOT, "build", "web");
+// The page's palette, as tools/build-web generates it.
+const { PC_PALETTE, nearest_colour } = require(path.join(SITE, "pc-palette.js"));
 const SHOTS = path.join(ROOT, "build", "web-test");
 const CASE_TIMEOUT_MS = 120000;
 // What the page sees of a trap in DOSBox-X's WebAssembly code.

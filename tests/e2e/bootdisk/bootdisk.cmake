@@ -2,7 +2,7 @@
 # DOS toolchain, linked by GNU ld into one flat image of segment 0 (loader.ld) beside the other
 # test programs in the DOS build's directory.
 add_library(bootdisk_objects OBJECT tests/e2e/bootdisk/loader_start.S tests/e2e/bootdisk/loader.cpp
-  tests/e2e/bootdisk/dos.cpp)
+  tests/e2e/bootdisk/dos.cpp tests/e2e/bootdisk/memory.cpp)
 target_include_directories(bootdisk_objects PRIVATE ${CMAKE_SOURCE_DIR})
 add_dependencies(bootdisk_objects start_state_header)
 

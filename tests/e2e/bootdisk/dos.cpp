@@ -1,15 +1,17 @@
 // The boot disk's little DOS: what BRIGHTBG.COM, BRIGHTKP.COM and KEEPCHK.COM call of int 21h,
 // served as DOS serves it, over the files the disk carries and the memory behind the loader.
 //
-// Memory is one MCB chain from ARENA_FIRST up to the files. A program gets its environment block
-// and then the largest free block, as DOS gives a .COM; it ends with its blocks freed, or stays
-// resident in the size it asks for. Handles 1 and 2 are kept for the report (and shown where
-// they are the console); the one file a program may create goes to the report too.
+// Memory is one MCB chain from ARENA_FIRST up to the files (memory.cpp). A program gets its
+// environment block and then the largest free block, as DOS gives a .COM; it ends with its
+// blocks freed, or stays resident in the size it asks for. Handles 1 and 2 are kept for the
+// report (and shown where they are the console); the one file a program may create goes to the
+// report too.
 //
 // The C++ runs on the stack of the process that started the running program (its EXEC call's,
 // or the loader's), which loader_start.S switches to on each call.
 #include "tests/e2e/bootdisk/dos.hpp"
 
+#include "tests/e2e/bootdisk/memory.hpp"
 #include "tests/e2e/dos_interface.h"
 #include "tests/e2e/far_memory.hpp"
 
@@ -38,14 +40,11 @@ void dos_service(dos_frame* f);
 capture stdout_capture, stderr_capture;
 bool stdout_console;
 
-const uint16_t IVT_SEGMENT = 0;
 const uint8_t DOS_TERMINATE_INT = 0x20;
 const uint8_t DOS_INT = 0x21;
 
 // The first MCB: clear of the loader, whose code and data end below 1000h:0000h.
 const uint16_t ARENA_FIRST = 0x1000;
-// DOS's list of lists, which nothing here reads but the first MCB's segment just before it.
-static uint16_t dos_lists[2];
 
 // Files.
 static const disk_file* disk_files;
@@ -54,9 +53,8 @@ static uint16_t file_segment;
 static uint32_t file_start[DISK_FILES_MAX];  // byte offsets from file_segment:0000h
 
 // Processes.
-static uint16_t current_psp;    // 0 before the first program
-static uint16_t child_status;   // termination type and status of the last child to end
-const uint16_t KEEP_LEAST = 6;  // paragraphs: DOS keeps at least the PSP's first 96 bytes
+static uint16_t current_psp;   // 0 before the first program
+static uint16_t child_status;  // termination type and status of the last child to end
 
 // Handles, through each program's handle table in its PSP, as DOS keeps it: a file table entry a
 // handle, copied from the parent on EXEC. The entries: the console, AUX and PRN, and the one file
@@ -94,82 +92,6 @@ static void set_vector(uint8_t number, uint16_t segment, uint16_t offset) {
   poke_far(IVT_SEGMENT, number * VECTOR_BYTES + 2, segment);
 }
 
-// Memory control blocks.
-
-static uint8_t mcb_type(uint16_t m) { return peek_far_byte(m, MCB_TYPE); }
-static uint16_t mcb_owner(uint16_t m) { return peek_far(m, MCB_OWNER); }
-static uint16_t mcb_size(uint16_t m) { return peek_far(m, MCB_SIZE); }
-static bool mcb_valid(uint16_t m) { return mcb_type(m) == MCB_MIDDLE || mcb_type(m) == MCB_LAST; }
-static uint16_t mcb_next(uint16_t m) { return m + 1 + mcb_size(m); }
-
-static void mcb_write(uint16_t m, uint8_t type, uint16_t owner, uint16_t size) {
-  poke_far_byte(m, MCB_TYPE, type);
-  poke_far(m, MCB_OWNER, owner);
-  poke_far(m, MCB_SIZE, size);
-}
-
-// Takes the free blocks that follow block m into it, as DOS does as it walks the chain.
-static void absorb_free_after(uint16_t m) {
-  while (mcb_type(m) == MCB_MIDDLE) {
-    const uint16_t n = mcb_next(m);
-    if (!mcb_valid(n) || mcb_owner(n)) return;
-    mcb_write(m, mcb_type(n), mcb_owner(m), mcb_size(m) + 1 + mcb_size(n));
-  }
-}
-
-// Cuts block m down to `paragraphs`, the rest a free block after it, with no name.
-static void split(uint16_t m, uint16_t paragraphs) {
-  const uint16_t size = mcb_size(m);
-  if (size <= paragraphs) return;
-  const uint16_t rest = m + 1 + paragraphs;
-  mcb_write(rest, mcb_type(m), 0, size - paragraphs - 1);
-  for (uint16_t i = 0; i < MCB_NAME_LENGTH; i += 2) poke_far(rest, MCB_NAME + i, 0);
-  mcb_write(m, MCB_MIDDLE, mcb_owner(m), paragraphs);
-}
-
-struct memory_answer {
-  uint16_t error;  // 0, or DOS's error code
-  uint16_t value;  // the block's segment; where there is too little memory, the most there is
-};
-
-// The first free block big enough, as DOS allocates by default.
-static memory_answer allocate(uint16_t paragraphs, uint16_t owner) {
-  uint16_t largest = 0;
-  for (uint16_t m = dos_lists[0];; m = mcb_next(m)) {
-    if (!mcb_valid(m)) return {ERROR_MCB_DESTROYED, 0};
-    if (!mcb_owner(m)) {
-      absorb_free_after(m);
-      if (mcb_size(m) >= paragraphs) {
-        split(m, paragraphs);
-        mcb_write(m, mcb_type(m), owner, mcb_size(m));
-        return {0, static_cast<uint16_t>(m + 1)};
-      }
-      if (mcb_size(m) > largest) largest = mcb_size(m);
-    }
-    if (mcb_type(m) == MCB_LAST) return {ERROR_NOT_ENOUGH_MEMORY, largest};
-  }
-}
-
-static uint16_t free_block(uint16_t segment) {
-  if (!mcb_valid(segment - 1)) return ERROR_INVALID_BLOCK;
-  poke_far(segment - 1, MCB_OWNER, 0);
-  return 0;
-}
-
-static memory_answer resize(uint16_t segment, uint16_t paragraphs) {
-  const uint16_t m = segment - 1;
-  if (!mcb_valid(m)) return {ERROR_INVALID_BLOCK, 0};
-  const uint16_t size = mcb_size(m);
-  absorb_free_after(m);
-  if (paragraphs <= mcb_size(m)) {
-    split(m, paragraphs);
-    return {0, segment};
-  }
-  const uint16_t most = mcb_size(m);
-  split(m, size);
-  return {ERROR_NOT_ENOUGH_MEMORY, most};
-}
-
 // Files.
 
 static uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
@@ -185,7 +107,7 @@ static uint8_t find_file(uint16_t segment, uint16_t offset) {
   for (uint8_t i = 0; i < file_count; ++i) {
     uint8_t k = 0;
     while (name + k < end && k < FILE_NAME_BYTES &&
-           upper(peek_far_byte(segment, name + k)) == disk_files[i].name[k])
+           upper(peek_far_byte(segment, name + k)) == static_cast<uint8_t>(disk_files[i].name[k]))
       ++k;
     if (name + k == end && (k == FILE_NAME_BYTES || !disk_files[i].name[k])) return i;
   }
@@ -287,7 +209,7 @@ static memory_answer make_environment(uint16_t source, uint8_t index) {
   while (name_length < FILE_NAME_BYTES && disk_files[index].name[name_length]) ++name_length;
   const uint16_t bytes = strings + 2 + sizeof DRIVE_PREFIX - 1 + name_length + 1;
   const memory_answer env =
-      allocate((bytes + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES, OWNER_LOADING);
+      memory_allocate((bytes + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES, OWNER_LOADING);
   if (env.error) return env;
   for (uint16_t i = 0; i < strings; ++i)
     poke_far_byte(env.value, i, source ? peek_far_byte(source, i) : 0);
@@ -307,7 +229,7 @@ static void copy_far(uint16_t to_segment, uint16_t to, far_pointer from, uint16_
 }
 
 const uint16_t INT20_CODE = 0x20CD;
-const uint16_t TAIL_TEXT_MAX = 126;  // the tail's length byte, its text and the CR fit in 128
+const uint16_t TAIL_TEXT_MAX = PSP_TAIL_BYTES - 2;  // the tail's length byte, its text and the CR
 const uint16_t STACK_LEAST = 0x100;  // bytes of stack a .COM gets at least, as DOS asks
 const uint16_t SEGMENT_PARAGRAPHS = 0x1000;
 
@@ -320,12 +242,12 @@ static uint16_t exec(uint8_t index, const exec_parameters& p) {
   if (env.error) return env.error;
   const uint16_t need =
       (PSP_BYTES + disk_files[index].size + STACK_LEAST + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES;
-  const uint16_t most = allocate(UINT16_MAX, 0).value;
+  const uint16_t most = memory_allocate(UINT16_MAX, 0).value;
   if (most < need) {
-    free_block(env.value);
+    memory_free(env.value);
     return ERROR_NOT_ENOUGH_MEMORY;
   }
-  const uint16_t psp = allocate(most, OWNER_LOADING).value;
+  const uint16_t psp = memory_allocate(most, OWNER_LOADING).value;
   poke_far(env.value - 1, MCB_OWNER, psp);
   poke_far(psp - 1, MCB_OWNER, psp);
   for (uint16_t i = 0; i < MCB_NAME_LENGTH; ++i) {
@@ -372,10 +294,7 @@ static uint16_t exec(uint8_t index, const exec_parameters& p) {
   if (type == TERMINATED_NORMALLY) {
     for (uint8_t h = 0; h < PSP_HANDLE_COUNT; ++h)
       if (handle_entry(h) != ENTRY_CLOSED) close_handle(h);
-    for (uint16_t m = dos_lists[0]; mcb_valid(m); m = mcb_next(m)) {
-      if (mcb_owner(m) == current_psp) poke_far(m, MCB_OWNER, 0);
-      if (mcb_type(m) == MCB_LAST) break;
-    }
+    memory_free_owned(current_psp);
   }
   child_ended();
 }
@@ -400,7 +319,7 @@ void dos_service(dos_frame* f) {
     case DOS_EXIT:
       terminate(TERMINATED_NORMALLY, al);
     case DOS_KEEP:
-      resize(current_psp, dx < KEEP_LEAST ? KEEP_LEAST : dx);
+      memory_keep(current_psp, dx);
       terminate(TERMINATED_RESIDENT, al);
     case DOS_GET_VECTOR:
       set_word(f->ebx, peek_far(IVT_SEGMENT, al * VECTOR_BYTES));
@@ -409,16 +328,16 @@ void dos_service(dos_frame* f) {
     case DOS_SET_VECTOR:
       return set_vector(al, f->ds, dx);
     case DOS_ALLOCATE: {
-      const memory_answer a = allocate(bx, current_psp);
+      const memory_answer a = memory_allocate(bx, current_psp);
       if (!a.error) return set_word(f->eax, a.value);
       if (a.error == ERROR_NOT_ENOUGH_MEMORY) set_word(f->ebx, a.value);
       return fail(f, a.error);
     }
     case DOS_FREE:
-      if (const uint16_t error = free_block(f->es)) fail(f, error);
+      if (const uint16_t error = memory_free(f->es)) fail(f, error);
       return;
     case DOS_RESIZE: {
-      const memory_answer a = resize(f->es, bx);
+      const memory_answer a = memory_resize(f->es, bx);
       if (!a.error) return;
       if (a.error == ERROR_NOT_ENOUGH_MEMORY) set_word(f->ebx, a.value);
       return fail(f, a.error);
@@ -429,7 +348,7 @@ void dos_service(dos_frame* f) {
       if (index == DISK_FILES_MAX) return fail(f, ERROR_FILE_NOT_FOUND);
       exec_parameters p;
       uint16_t* words = reinterpret_cast<uint16_t*>(&p);
-      for (uint16_t i = 0; i < sizeof p / 2; ++i) words[i] = peek_far(f->es, bx + 2 * i);
+      for (uint16_t i = 0; i < uint16_t{sizeof p / 2}; ++i) words[i] = peek_far(f->es, bx + 2 * i);
       if (const uint16_t error = exec(index, p)) fail(f, error);
       return;
     }
@@ -459,8 +378,7 @@ void dos_start(const disk_file* files, uint8_t count, uint16_t segment, uint16_t
     file_start[i] = at;
     at += files[i].size;
   }
-  mcb_write(ARENA_FIRST, MCB_LAST, 0, arena_end - ARENA_FIRST - 1);
-  dos_lists[0] = ARENA_FIRST;
+  memory_start(ARENA_FIRST, arena_end);
   set_vector(DOS_TERMINATE_INT, 0, reinterpret_cast<uintptr_t>(int20_handler));
   set_vector(DOS_INT, 0, reinterpret_cast<uintptr_t>(int21_handler));
   set_vector(MULTIPLEX_INTERRUPT, 0, reinterpret_cast<uintptr_t>(multiplex_iret));

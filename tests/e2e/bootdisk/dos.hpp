@@ -6,10 +6,10 @@
 
 #include <stdint.h>
 
+#include "tests/e2e/bootdisk/disk.h"
+
 // A file of the disk, read into memory behind the loader: its name as EXEC finds it (8.3, upper
-// case, NUL-padded) and its bytes. A disk carries DISK_FILES_MAX at most.
-const uint8_t DISK_FILES_MAX = 2;
-const uint8_t FILE_NAME_BYTES = 13;
+// case, NUL-padded) and its bytes. A disk carries DISK_FILES_MAX at most (disk.h).
 struct __attribute__((packed)) disk_file {
   char name[FILE_NAME_BYTES];
   uint16_t size;

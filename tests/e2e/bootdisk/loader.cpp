@@ -17,8 +17,8 @@
 // files on the disk behind this sector, the first program first.
 struct __attribute__((packed)) case_params {
   start_state state;
-  uint8_t tail[128];        // command tail as at PSP:0080h: length, text, CR
-  uint8_t program_reports;  // 1: the program writes the report to its file (KEEPCHK.COM)
+  uint8_t tail[PSP_TAIL_BYTES];  // command tail as at PSP:0080h: length, text, CR
+  uint8_t program_reports;       // 1: the program writes the report to its file (KEEPCHK.COM)
   uint8_t file_count;
   disk_file files[DISK_FILES_MAX];
 };
@@ -36,17 +36,9 @@ void int10_hook();
 [[noreturn]] void loader_main();
 }
 
-// Interrupt vectors: offset, then segment, at 4 bytes a vector in segment 0.
-const uint16_t IVT_SEGMENT = 0;
 const uint8_t VIDEO_INT = 0x10;
 
-// The files are read from the disk to FILE_SEGMENT, and must end below FILE_SEGMENT_END, the
-// lowest extended BIOS data area of the BIOSes here; DOS's memory ends at FILE_SEGMENT.
-const uint16_t FILE_SEGMENT = 0x9000;
-const uint16_t FILE_SEGMENT_END = 0x9FC0;
-const uint8_t DISK_READ = 0x02;   // int 13h AH: read AL sectors from CH, CL, DH to ES:BX
-const uint8_t DISK_RESET = 0x00;  // int 13h AH: reset the drive DL
-const uint8_t READ_TRIES = 3;
+// The files are read from the disk to FILE_SEGMENT (disk.h); DOS's memory ends there.
 
 static bool read_sector(uint16_t lba, uint16_t segment) {
   const uint8_t cylinder = lba / (SECTORS_PER_TRACK * HEADS);
@@ -79,7 +71,6 @@ static bool read_files() {
 // Emulator ports.
 const uint16_t DEBUG_PORT = 0xE9;             // QEMU -debugcon, Bochs port_e9_hack: the report
 const uint16_t BOCHS_SHUTDOWN_PORT = 0x8900;  // Bochs ends on "Shutdown" written here
-const uint16_t QEMU_EXIT_PORT = 0xF4;         // QEMU isa-debug-exit at iobase F4h
 const uint8_t QEMU_EXIT_VALUE = 0;            // QEMU exits with status 2 * value + 1
 
 static void set_vector(uint8_t number, void (*handler)()) {

@@ -11,9 +11,6 @@
 BOOT_STACK = BOOT_ORIGIN        /* the stack grows down from the boot sector */
 LOADER_SECTORS = 17             /* sectors 2-18 of cylinder 0, head 0: the rest of the first track */
 FIRST_LOADER_SECTOR = 2         /* CL of int 13h AH=02h: cylinder 0, sector 2 */
-DISK_RESET = 0x00               /* int 13h AH: reset the drive DL */
-DISK_READ = 0x02                /* int 13h AH: read AL sectors from CH, CL, DH to ES:BX */
-READ_TRIES = 3                  /* a floppy read may fail while the motor spins up */
 
 VIDEO_TELETYPE = 0x0E           /* int 10h AH: write AL at the cursor and move it on */
 COM_ENTRY = 0x100               /* a .COM starts at offset 100h of its segment */

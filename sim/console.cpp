@@ -3,8 +3,8 @@
 #include "platform/console/window.hpp"
 #include "platform/detect/probe.hpp"
 #include "platform/platform.hpp"
-#include "platform/sim/sim_internal.hpp"
-#include "platform/sim/sim_pc.hpp"
+#include "sim/sim_internal.hpp"
+#include "sim/sim_pc.hpp"
 
 static unsigned cols;
 static unsigned last_row;

@@ -1,5 +1,5 @@
 // Probe answers as the BIOS and the hardware give them, named once for the simulated adapters
-// (platform/sim/probes.cpp) and the host tests' probe tables.
+// (sim/probes.cpp) and the host tests' probe tables.
 #pragma once
 
 #include <stdint.h>

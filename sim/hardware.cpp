@@ -1,7 +1,7 @@
 // I/O ports, the video BIOS and the BIOS data area of the simulated PC.
 #include "platform/pc.h"
-#include "platform/sim/sim_internal.hpp"
-#include "platform/sim/sim_pc.hpp"
+#include "sim/sim_internal.hpp"
+#include "sim/sim_pc.hpp"
 
 void port_write(uint16_t port, uint8_t value) {
   sim_pc& m = sim_machine();

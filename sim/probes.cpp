@@ -4,8 +4,8 @@
 #include "platform/detect/classify.hpp"
 #include "platform/detect/probe.hpp"
 #include "platform/pc.h"
-#include "platform/sim/probe_answers.hpp"
-#include "platform/sim/sim_pc.hpp"
+#include "sim/probe_answers.hpp"
+#include "sim/sim_pc.hpp"
 
 // What the BIOS hands back to each probe on each kind of adapter.
 struct adapter_answers {

@@ -3,8 +3,8 @@
 #include <stdarg.h>
 
 #include "platform/platform.hpp"
-#include "platform/sim/sim_internal.hpp"
-#include "platform/sim/sim_pc.hpp"
+#include "sim/sim_internal.hpp"
+#include "sim/sim_pc.hpp"
 
 const unsigned DECIMAL_BASE = 10;
 

@@ -1,7 +1,7 @@
 // The simulated PC's state: power-on set-up from a start state, and one run of the program.
 #include "platform/console/window.hpp"
-#include "platform/sim/sim_internal.hpp"
-#include "platform/sim/sim_pc.hpp"
+#include "sim/sim_internal.hpp"
+#include "sim/sim_pc.hpp"
 #include "start_state.h"  // generated from tests/e2e/start_state.py
 
 static sim_pc machine;

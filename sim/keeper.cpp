@@ -3,16 +3,17 @@
 // the hook's decision and switch.
 #include "keeper/keeper.hpp"
 
-#include "platform/sim/sim_internal.hpp"
-#include "platform/sim/sim_keeper.hpp"
-#include "platform/sim/sim_pc.hpp"
+#include "keeper/decide.hpp"
+#include "sim/sim_internal.hpp"
+#include "sim/sim_keeper.hpp"
+#include "sim/sim_pc.hpp"
 
 // Any size: the simulated PC only passes it on to DOS.
 const uint16_t SIM_RESIDENT_PARAGRAPHS = 48;
 const uint16_t SIM_SEGMENT = 0x1234;  // where the resident copy's PSP is
 
 static sim_dos dos;
-static uint8_t tail[1 + 127];
+static uint8_t tail[PSP_TAIL_BYTES];
 
 uint8_t keeper_method;
 

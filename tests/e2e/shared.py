@@ -1,0 +1,16 @@
+"""The names the C++ and assembly sources define, for the Python tests: the host build generates
+them (tools/shared-names) from platform/pc.h and the test programs' headers of PC_CONST constants,
+and from the objects the keeper's and the switch's sources compile to, their messages and exit
+statuses among them. Each constant is a name of this module; COMPILED holds the objects."""
+import importlib.util
+import os
+
+import paths
+
+_GENERATED = os.path.join(paths.BUILD, "host", "generated", "shared_names.py")
+if not os.path.exists(_GENERATED):
+    raise ImportError("%s is missing: make builds it" % os.path.relpath(_GENERATED, paths.ROOT))
+_spec = importlib.util.spec_from_file_location("shared_names", _GENERATED)
+_names = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_names)
+globals().update({k: v for k, v in vars(_names).items() if not k.startswith("__")})
