@@ -583,7 +583,7 @@ const char OTHER_NAME[MCB_NAME_LENGTH + 1] = "SECOND";
 static other_program other_install() {
   other_program o;
   const uint16_t bytes = other_end - other_begin;
-  o.block = dos(DOS_ALLOCATE << 8, largest_free());
+  o.block = dos(DOS_ALLOCATE << 8, dos_largest_free());
   dos_block(DOS_RESIZE, o.block, bytes / PARAGRAPH_BYTES);
   for (uint8_t i = 0; i < MCB_NAME_LENGTH; ++i)  // as DOS names a program's block
     poke_far_byte(o.block - 1, MCB_NAME + i, OTHER_NAME[i]);
