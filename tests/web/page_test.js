@@ -27,25 +27,29 @@ const SAMPLE_COLUMNS = 46;  // the shortest sample line, so these cells carry it
 
 // One row per case: the adapter picked on the page, how it is picked and run (mouse, or keyboard
 // alone), the viewport width, the exit status, the messages that standard output must and must
-// not hold, and, where colours are checked, the background of each sample line in screen order.
+// not hold, what "What BRIGHTBG detected" must say, and, where colours are checked, the
+// background of each sample line in screen order.
 // With crash set, the test makes the page meet an emulator crash as soon as the first attempt
-// draws, and the page must start a fresh emulator at once and still show the right result.
+// draws, and the page must start a fresh emulator at once, still show the right result, and
+// say in its final status line that a fresh emulator ran.
 const WIDE = 1280, PHONE = 390;
 const VGA_BACKGROUNDS = [GREEN, BLUE, RED, BRIGHT_GREEN, BRIGHT_BLUE, BRIGHT_RED];
 const CASES = [
   { name: "VGA", adapter: "vga", via: "mouse", width: WIDE, status: 0,
-    has: [], lacks: [FATAL, WARNING], backgrounds: VGA_BACKGROUNDS },
+    has: [], lacks: [FATAL, WARNING], detected: "A VGA,", backgrounds: VGA_BACKGROUNDS },
   { name: "MDA", adapter: "mda", via: "keyboard", width: WIDE, status: 8,
-    has: [FATAL], lacks: [WARNING], backgrounds: null },
+    has: [FATAL], lacks: [WARNING], detected: "No graphics adapter", backgrounds: null },
   { name: "Hercules", adapter: "hercules", via: "mouse", width: PHONE, status: 0,
-    has: [WARNING], lacks: [FATAL], backgrounds: null },
+    has: [WARNING], lacks: [FATAL], detected: "other than CGA, EGA or VGA", backgrounds: null },
   { name: "VGA after an emulator crash", adapter: "vga", via: "mouse", width: WIDE, status: 0,
-    has: [], lacks: [FATAL, WARNING], backgrounds: VGA_BACKGROUNDS, crash: true },
+    has: [], lacks: [FATAL, WARNING], detected: "A VGA,", backgrounds: VGA_BACKGROUNDS,
+    crash: true },
 ];
 const VIEWPORT_HEIGHT = 900;
 // From a crash to the first frame of the fresh emulator.
 const RECOVERY_GOAL_MS = 3000;
 const CRASH_WORDS = "The emulator crashed";
+const FRESH_WORDS = "on a fresh emulator";  // the final status line after a retry
 // On a phone a character of the 80-column screen is drawn at least this wide, and the status
 // line and the result are this close to the screen.
 const PHONE_CHARACTER_MIN_PX = 8;
@@ -55,7 +59,7 @@ const SOAK_LOADS = Number(process.env.BRIGHTBG_SOAK_LOADS || "3");
 const SOAK_ONLY = process.argv.includes("--soak-only");
 
 // The downloads the page offers, in its order, and the build output each link must serve.
-const DOWNLOADS = ["BRIGHTBG.COM", "BRIGHTBG.ZIP", "BRIGHTBG.IMG"].map((name) => (
+const DOWNLOADS = ["BRIGHTBG.COM", "BRIGHTKP.COM", "BRIGHTBG.ZIP", "BRIGHTBG.IMG"].map((name) => (
   { name, file: path.join(ROOT, "build", name) }));
 const RADIO_STEPS_MAX = 16;  // more arrow presses than there are adapters
 
@@ -174,6 +178,9 @@ async function run_case(browser, base, test) {
     const state = await page.evaluate(() => document.documentElement.dataset.run);
     const progress = await page.textContent("#progress");
     if (state !== "done") problems.push("run did not finish: " + progress);
+    if (test.crash && !progress.includes(FRESH_WORDS)) {
+      problems.push(`the final status "${progress}" does not say "${FRESH_WORDS}"`);
+    }
     if (test.via === "keyboard") {
       const focused = await page.evaluate(() => document.activeElement?.id);
       if (focused !== "run") problems.push(`after the run the focus is on "${focused}", not Run`);
@@ -189,6 +196,10 @@ async function run_case(browser, base, test) {
     }
     for (const text of test.lacks) {
       if (stdout.includes(text)) problems.push(`standard output holds "${text}"`);
+    }
+    const detected = await page.textContent("#result-detected");
+    if (!detected.includes(test.detected)) {
+      problems.push(`"What BRIGHTBG detected" says "${detected}", not "${test.detected}"`);
     }
 
     const screen = await page.evaluate(() => {
