@@ -49,11 +49,11 @@ demo:
 	@$(DEMO_BUILD)
 	@tools/demo.py $(if $(MACHINE),--machine $(MACHINE)) $(if $(KEEPER),--keeper)
 
-# The README's pictures, from headless demo runs.
-screenshots:
+# Every picture in docs/, from the current build: headless demo runs and the try-it page after
+# a run (tools/screenshots; tests/docs/check_docs.py fails when a committed one is stale).
+screenshots: web
 	@$(DEMO_BUILD)
-	@tools/demo.py --headless --machine vga --picture docs/vga.png >/dev/null
-	@tools/demo.py --headless --machine cga --picture docs/cga.png >/dev/null
+	@tools/screenshots
 
 package: dos
 	@tools/make-package

@@ -57,6 +57,10 @@ const NEXT_TO_SCREEN_PX = 40;
 // Loads of the page in the soak run that make test includes; tests/web/soak runs 50.
 const SOAK_LOADS = Number(process.env.BRIGHTBG_SOAK_LOADS || "3");
 const SOAK_ONLY = process.argv.includes("--soak-only");
+// With --shot PATH, only the first case runs, and the page as it then fills the viewport is
+// saved at PATH (tools/screenshots: the README's picture of the page).
+const SHOT = process.argv.includes("--shot") ? process.argv[process.argv.indexOf("--shot") + 1]
+  : null;
 
 // The downloads the page offers, in its order, and the build output each link must serve.
 const DOWNLOADS = ["BRIGHTBG.COM", "BRIGHTKP.COM", "BRIGHTBG.ZIP", "BRIGHTBG.IMG"].map((name) => (
@@ -224,6 +228,7 @@ async function run_case(browser, base, test) {
 
     fs.mkdirSync(SHOTS, { recursive: true });
     await page.screenshot({ path: path.join(SHOTS, test.adapter + ".png"), fullPage: true });
+    if (SHOT) await page.screenshot({ path: SHOT });
   } catch (error) {
     problems.push(error.message.split("\n")[0]);
   } finally {
@@ -427,7 +432,7 @@ async function main() {
   let passed = 0, failed = 0;
   try {
     // With --soak-only, only the repeated loads run.
-    const download_problems = SOAK_ONLY ? null : await check_downloads(browser, base);
+    const download_problems = SOAK_ONLY || SHOT ? null : await check_downloads(browser, base);
     if (download_problems?.length === 0) {
       passed++;
       console.log(`PASS downloads (${DOWNLOADS.map((d) => d.name).join(", ")}: the build's ` +
@@ -436,7 +441,7 @@ async function main() {
       failed++;
       console.log(`FAIL downloads: ${download_problems.join("; ")}`);
     }
-    for (const test of (SOAK_ONLY ? [] : CASES)) {
+    for (const test of (SOAK_ONLY ? [] : SHOT ? CASES.slice(0, 1) : CASES)) {
       const { problems, bytes, crashes, recovery } = await run_case(browser, base, test);
       const retried = crashes.length ? `; the emulator crashed (${crashes.join(", ")}) and ` +
         "the page started it again" : "";
@@ -451,7 +456,7 @@ async function main() {
         console.log(`FAIL ${test.name}: ${problems.join("; ")}${retried}`);
       }
     }
-    if (SOAK_LOADS > 0) {
+    if (SOAK_LOADS > 0 && !SHOT) {
       const { problems, summary } = await soak(browser, base, SOAK_LOADS);
       if (problems.length === 0) passed++;
       else failed++;
