@@ -141,7 +141,8 @@ def picture_problems(committed, made, folder):
 
 
 def main():
-    subprocess.run([os.path.join(ROOT, "tools", "build-web")], check=True,
+    # The page as make web builds it from this commit: the package holds the commit's sources.
+    subprocess.run(["make", "--no-print-directory", "web"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
     results = []
     for document, pattern, wanted in figures():
