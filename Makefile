@@ -58,7 +58,7 @@ screenshots: web
 package: dos
 	@tools/make-package
 
-# A 1.44 MB floppy image with the program and its manual, for emulators and real PCs.
+# A 1.44 MB floppy image with both programs and their manuals, for emulators and real PCs.
 floppy: dos
 	@tools/make-floppy
 
