@@ -243,6 +243,14 @@ function run_log(page) {
   return page.evaluate(() => window.brightbg_run_log.slice());
 }
 
+// When each crash came: from the start of its attempt (the press of Run, for the first).
+function crash_times(log) {
+  return log.filter((e) => e.event === "crash").map((crash) => {
+    const start = log.find((e) => e.event === "start" && e.attempt === crash.attempt);
+    return start ? crash.ms - start.ms : null;
+  });
+}
+
 // Each crash's recovery time: from the crash to the first frame of the next attempt.
 function recoveries(log) {
   return log.filter((e) => e.event === "crash").map((crash) => {
@@ -328,7 +336,8 @@ async function soak(browser, base, loads) {
       await page.waitForFunction(() => ["done", "failed"].includes(
         document.documentElement.dataset.run), null, { timeout: CASE_TIMEOUT_MS });
       const log = await run_log(page);
-      for (const ms of recoveries(log)) crashes.push({ load, ms });
+      const came = crash_times(log);
+      recoveries(log).forEach((ms, i) => crashes.push({ load, ms, after: came[i] }));
       stalls += log.filter((e) => e.event === "stall").length;
       const status = (await page.textContent("#result-status")).trim();
       if (status !== "0") problems.push(`load ${load}: exit status "${status}", not 0`);
@@ -344,7 +353,10 @@ async function soak(browser, base, loads) {
       `load ${c.load}: ${c.ms == null ? "none" : c.ms.toFixed(0) + " ms"}`).join(", "));
   }
   const times = crashes.map((c) => c.ms).filter((ms) => ms != null);
+  const came = crashes.map((c) => c.after).filter((ms) => ms != null);
   const summary = `${loads} loads, ${crashes.length} emulator crash(es)` +
+    (came.length ? ` at ${came.map((ms) => ms.toFixed(0)).join(", ")} ms after the start of ` +
+      "their run" : "") +
     (times.length ? `, recovered in ${times.map((ms) => ms.toFixed(0)).join(", ")} ms ` +
       `(longest ${Math.max(...times).toFixed(0)} ms)` : "") +
     `, ${stalls} stall(s)`;
