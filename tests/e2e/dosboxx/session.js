@@ -31,7 +31,7 @@ const MARKER = "DOSBOXX-SESSION-OVER";  // echoed after the autoexec's own lines
 const FRAMES_WAITED = 2;  // fresh frames before a screenshot, so that it shows the end state
 const FRAME_WAIT_MS = 2000;
 const BLINK_POLL_MS = 70;  // between screens compared with the first, for the other phase
-const BLINK_WAIT_MS = 2000;  // a blink phase lasts up to a second
+const BLINK_WAIT_MS = 1000;  // a blink phase lasts under half a second
 
 const [requestFile, resultFile] = process.argv.slice(2);
 const request = JSON.parse(fs.readFileSync(requestFile, "utf8"));

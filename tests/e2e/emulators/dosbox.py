@@ -18,10 +18,10 @@ KINDS = {"harness", "keeper"}
 SLOTS = 1  # runs per core: DOSBox runs with cycles=max, so each keeps a core busy
 RUN_TIME_LIMIT = 20.0  # seconds for one DOSBox run, start to report
 PICTURE_SETTLE = 0.4  # seconds for DOSBox to draw a frame after the report appeared
-# Blinking text is drawn and hidden in turn, a phase lasting up to a second: shots this far
+# Blinking text is drawn and hidden in turn, a phase lasting under half a second: shots this far
 # apart, for this long, find the other phase if the screen blinks at all.
 BLINK_POLL = 0.07  # seconds between shots
-BLINK_WAIT = 2.0  # seconds
+BLINK_WAIT = 0.8  # seconds
 DISPLAYS = range(70, 90)  # X display numbers the suite's DOSBox runs may use
 WINDOW_TITLE = "DOSBox"
 
