@@ -127,7 +127,7 @@ function describe_detection(result, adapter) {
   const fatal = /No graphics adapter detected, gdriver = (-?\d+)/.exec(result.stdout);
   if (fatal) return "No graphics adapter (adapter code " + fatal[1] + ")";
   if (result.stdout.includes("Warning:")) {
-    return "An adapter other than CGA, EGA or VGA, which it leaves as it is";
+    return "An adapter or display it does not switch, as its warning says: it leaves it as it is";
   }
   if (result.status === 0 && adapter.found) return adapter.found;
   return "Unknown: the program ended with an unexpected status";

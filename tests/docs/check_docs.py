@@ -104,7 +104,7 @@ def figure_problems(document, pattern, wanted):
         groups = groups if isinstance(groups, tuple) else (groups,)
         read = tuple(g if isinstance(w, str) else number(g) for g, w in zip(groups, wanted))
         if read != tuple(wanted):
-            problems.append("%s says %s where the build gives %s" % (
+            problems.append("%s says %s where the build gives %s: say what the build gives" % (
                 document, ", ".join(map(str, read)), ", ".join(map(str, wanted))))
     return problems
 
@@ -124,7 +124,8 @@ def picture_problems(committed, made, folder):
     old_w, old_h, old = pixels(committed, folder)
     new_w, new_h, new = pixels(made, folder)
     if (old_w, old_h) != (new_w, new_h):
-        return ["%dx%d, but make screenshots now makes %dx%d" % (old_w, old_h, new_w, new_h)]
+        return ["%dx%d, but make screenshots now makes %dx%d: run make screenshots" % (
+            old_w, old_h, new_w, new_h)]
     frames = 2 if new_w > TWO_FRAMES_ASPECT * new_h else 1
     frame_w = new_w // frames
     cell_w, cell_h = math.ceil(frame_w / TEXT_COLUMNS), math.ceil(new_h / TEXT_ROWS)
@@ -134,8 +135,8 @@ def picture_problems(committed, made, folder):
             x, y = (i // 3) % new_w, (i // 3) // new_w
             box = boxes.setdefault(x // frame_w, [x, y, x, y])
             box[:] = [min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)]
-    return ["frame %d differs from what make screenshots makes now over %dx%d pixels at (%d, %d)"
-            % (frame + 1, x1 - x0 + 1, y1 - y0 + 1, x0, y0)
+    return ["frame %d differs from what make screenshots makes now over %dx%d pixels at (%d, %d): "
+            "run make screenshots" % (frame + 1, x1 - x0 + 1, y1 - y0 + 1, x0, y0)
             for frame, (x0, y0, x1, y1) in sorted(boxes.items())
             if x1 - x0 >= cell_w or y1 - y0 >= cell_h]
 
@@ -163,8 +164,8 @@ def main():
     shown = SCREENSHOTS.text_of(page, SCREENSHOTS.SHOWN_KEY) if os.path.exists(page) else None
     now = SCREENSHOTS.shown_sizes()
     results.append(("docs/%s shows the sizes the page states now" % SCREENSHOTS.PAGE_PICTURE,
-                    [] if shown == now else ["it shows %s; the page now says %s" % (
-                        shown or "no recorded sizes", now)]))
+                    [] if shown == now else ["it shows %s; the page now says %s: run make "
+                                             "screenshots" % (shown or "no recorded sizes", now)]))
     return checklist.report("docs", results)
 
 

@@ -40,7 +40,7 @@ const CASES = [
   { name: "MDA", adapter: "mda", via: "keyboard", width: WIDE, status: 8,
     has: [FATAL], lacks: [WARNING], detected: "No graphics adapter", backgrounds: null },
   { name: "Hercules", adapter: "hercules", via: "mouse", width: PHONE, status: 0,
-    has: [WARNING], lacks: [FATAL], detected: "other than CGA, EGA or VGA", backgrounds: null },
+    has: [WARNING], lacks: [FATAL], detected: "it does not switch", backgrounds: null },
   { name: "VGA after an emulator crash", adapter: "vga", via: "mouse", width: WIDE, status: 0,
     has: [], lacks: [FATAL, WARNING], detected: "A VGA,", backgrounds: VGA_BACKGROUNDS,
     crash: true },
