@@ -325,20 +325,23 @@ def main():
         print("attribute bit 7: no sample line written")
     else:
         print("attribute bit 7: %s" % ("bright backgrounds" if bright else "blinking"))
-    case = demo_case(machine, driver)
+    if args.keeper:
+        case = Keeper("demo", machine, on=(driver.NAME,))
+    else:
+        case = demo_case(machine, driver)
+    limits = [limit.text for limit in driver.LIMITS if limit.on_screen and limit.applies(case)]
     if args.keeper:
         print(keeper_outcome(files))
         installed = keeper_status(files) == KEEPER_STATUSES["EXIT_INSTALLED"]
         print("switched by: %s" % (
-            "BRIGHTKP, after the mode set" if bright and installed else
             "nothing: the keeper is not installed" if not installed else
-            "nothing: the keeper did not act"))
-        case = Keeper("demo", machine, on=(driver.NAME,))
+            "nothing: the keeper did not act" if not bright else
+            "BRIGHTKP, as far as this emulator can show it (see below)" if limits else
+            "BRIGHTKP, after the mode set"))
     else:
         print("adapter: %s" % adapter_found(report, machine))
-    for limit in driver.LIMITS:
-        if limit.on_screen and limit.applies(case):
-            print("what %s cannot show here: %s" % (emulator, limit.text))
+    for text in limits:
+        print("what %s cannot show here: %s" % (emulator, text))
     print(("the sample lines' program: exit status %d" if args.keeper else "exit status: %d") %
           status)
     return 0

@@ -115,6 +115,7 @@ CASES = [
     # On DOSBox-X, whose mode set keeps the blink state: the demo says so.
     ("ega", ("--keeper",), True, [
         "BRIGHTKP: installed and resident", "attribute bit 7: bright backgrounds",
+        "switched by: BRIGHTKP, as far as this emulator can show it (see below)",
         "what DOSBox-X cannot show here: DOSBox-X's mode set on an EGA or VGA keeps"]),
 ]
 TWO_FRAMES = "two frames side by side"
