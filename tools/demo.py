@@ -187,14 +187,18 @@ FRAME_GAP = "4x0"  # pixels of border either side of each frame in a two-frame p
 FRAME_GAP_COLOUR = "#808080"
 
 
+# PNGs without the time they were written, so that a picture made again is the same file.
+PNG_TIMELESS = ["-define", "png:exclude-chunks=date,time"]
+
+
 def save_picture(shot, other, picture):
     """The screenshot as PNG; where lines blink, the on phase and the off phase side by side."""
     if other is None:
-        subprocess.run(["convert", shot, picture], check=True)
+        subprocess.run(["convert", shot] + PNG_TIMELESS + [picture], check=True)
         return False
     on, off = (shot, other) if edges(shot) >= edges(other) else (other, shot)
     subprocess.run(["convert", on, off, "-bordercolor", FRAME_GAP_COLOUR, "-border",
-                    FRAME_GAP, "+append", picture], check=True)
+                    FRAME_GAP, "+append"] + PNG_TIMELESS + [picture], check=True)
     return True
 
 
