@@ -271,7 +271,7 @@ def main():
                         help="the adapter: %s (default vga, or $MACHINE)" % ", ".join(ADAPTERS))
     parser.add_argument("--headless", action="store_true", help="even where there is a display")
     parser.add_argument("--keeper", action="store_true",
-                        help="show BRIGHTKP.COM: installed, a mode set, the samples still bright")
+                        help="show BRIGHTKP.COM: its install (or refusal), a mode set, the samples")
     parser.add_argument("--picture", help="the screenshot's path "
                         "(default build/demo/brightbg-ADAPTER.png)")
     args = parser.parse_args()
