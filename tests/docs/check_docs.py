@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests"))
 import checklist  # noqa: E402, after the sys.path set-up above
 import keeper  # noqa: E402  (the keeper's resident size from its link map)
 import paths  # noqa: E402  (the programs' link maps)
+import pc  # noqa: E402  (the startup's exit statuses)
 import pictures  # noqa: E402  (PPM reading)
 import report  # noqa: E402  (a program's memory need from its link map)
 
@@ -93,6 +94,26 @@ def figures():
     ]
 
 
+def keeper_statuses():
+    """Every exit status BRIGHTKP can end with: its own, and the two of the startup it shares
+    with BRIGHTBG."""
+    return sorted(set(keeper.statuses().values()) | {pc.EXIT_NEEDS_386, pc.EXIT_NO_MEMORY})
+
+
+def listed_statuses(document, start, end):
+    """The numbers that open the items of a status list: in the README a sentence ("0
+    installed, 1 no 80386, ..."), in the manual the lines of its EXIT STATUS section (but the
+    one BRIGHTKP does not use)."""
+    with open(os.path.join(ROOT, document)) as f:
+        text = f.read().replace("\r\n", "\n")
+    part = text[text.index(start) + len(start):]
+    part = part[:part.index(end)]
+    if document.endswith(".md"):
+        return sorted(int(n) for n in re.findall(r"(?:^|, )(\d+) ", " ".join(part.split())))
+    return sorted(int(n) for n, said in re.findall(r"^    (\d+)  +(.*)$", part, re.M)
+                  if not said.startswith("Not used by BRIGHTKP"))
+
+
 def figure_problems(document, pattern, wanted):
     with open(os.path.join(ROOT, document)) as f:
         text = re.sub(r"\s+", " ", f.read().replace("`", ""))
@@ -149,6 +170,13 @@ def main():
     for document, pattern, wanted in figures():
         results.append(("%s: '%s' reads %s" % (document, pattern, ", ".join(map(str, wanted))),
                         figure_problems(document, pattern, wanted)))
+    for document, start, end in [
+            ("README.md", "Its exit statuses share BRIGHTBG's numbers:", "."),
+            ("docs/BRIGHTKP.TXT", "EXIT STATUS", "Messages go to standard output")]:
+        listed = listed_statuses(document, start, end)
+        results.append(("%s lists BRIGHTKP's exit statuses" % document,
+                        [] if listed == keeper_statuses() else [
+                            "it lists %s; BRIGHTKP ends with %s" % (listed, keeper_statuses())]))
     made_by = set(SCREENSHOTS.PICTURES) | {SCREENSHOTS.PAGE_PICTURE}
     stray = sorted(n for n in os.listdir(DOCS) if n.endswith(".png") and n not in made_by)
     results.append(("every picture in docs/ is one make screenshots makes",
