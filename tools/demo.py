@@ -173,7 +173,7 @@ def keeper_outcome(files):
 
 def edges(picture):
     """How many horizontally neighbouring pixels differ: more in the blink phase that shows the
-    blinking text than in the one that hides it."""
+    blinking text (or the cursor) than in the one that hides it."""
     width, height, pixels = pictures.read_ppm(picture)
     row_bytes = width * 3
     count = 0
@@ -191,14 +191,17 @@ FRAME_GAP_COLOUR = "#808080"
 PNG_TIMELESS = ["-define", "png:exclude-chunks=date,time"]
 
 
-def save_picture(shot, other, picture):
-    """The screenshot as PNG; where lines blink, the on phase and the off phase side by side."""
-    if other is None:
-        subprocess.run(["convert", shot] + PNG_TIMELESS + [picture], check=True)
+def save_picture(shot, other, picture, blinking):
+    """The screenshot as PNG: where lines blink, the on phase and the off phase side by side;
+    elsewhere the one of the two shots that shows the cursor, so that a picture made again is
+    the same whenever the cursor's own blink was caught."""
+    frames = [shot] if other is None else sorted([shot, other], key=edges, reverse=True)
+    if not blinking or len(frames) == 1:
+        subprocess.run(["convert", frames[0]] + PNG_TIMELESS + [picture], check=True)
         return False
-    on, off = (shot, other) if edges(shot) >= edges(other) else (other, shot)
-    subprocess.run(["convert", on, off, "-bordercolor", FRAME_GAP_COLOUR, "-border",
-                    FRAME_GAP, "+append"] + PNG_TIMELESS + [picture], check=True)
+    subprocess.run(["convert"] + frames + ["-bordercolor", FRAME_GAP_COLOUR, "-border",
+                                           FRAME_GAP, "+append"] + PNG_TIMELESS + [picture],
+                   check=True)
     return True
 
 
@@ -307,7 +310,8 @@ def main():
         os.makedirs(os.path.dirname(picture), exist_ok=True)
         report, shot, other, files = headless(driver, machine, folder, args.keeper)
         bright = bright_backgrounds(report, shot)
-        blinks = save_picture(shot, None if bright else other, picture)
+        lines = report["runs"][1]["status"] & 0xFF != pc.EXIT_NO_ADAPTER
+        blinks = save_picture(shot, other, picture, lines and not bright)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
