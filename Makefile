@@ -1,5 +1,5 @@
-# make: build BRIGHTBG.COM and the host tests; make test: every test; make demo: run it in an
-# emulated PC.
+# make: build BRIGHTBG.COM, BRIGHTKP.COM and the host tests; make test: every test; make demo:
+# build both programs and run one in an emulated PC.
 # Each CMake build keeps its artefacts in its own directory under build/; make copies the
 # program, its map and its disassembly from build/dos/ to build/.
 BUILD := build
@@ -42,23 +42,23 @@ test: deps
 	@tests/run
 
 # MACHINE=vga|svga|ega|ega200|cga|tandy|pcjr|mcga|hercules|mda picks the emulated adapter. The
-# demo builds only the two DOS programs it runs: BRIGHTBG.COM and the harness. KEEPER=1 shows
-# BRIGHTKP.COM instead, which also needs the keeper and the build without BRIGHTBG's switch.
-DEMO_BUILD = $(MAKE) dos DOS_TARGETS="brightbg.elf harness.elf$(if $(KEEPER), brightkp.elf noswitch.elf)"
+# demo builds both programs, BRIGHTBG.COM and BRIGHTKP.COM, and what it runs them with: the
+# harness and the build without BRIGHTBG's switch (KEEPER=1 shows BRIGHTKP.COM).
+DEMO_BUILD = $(MAKE) dos DOS_TARGETS="brightbg.elf brightkp.elf harness.elf noswitch.elf"
 demo:
 	@$(DEMO_BUILD)
 	@tools/demo.py $(if $(MACHINE),--machine $(MACHINE)) $(if $(KEEPER),--keeper)
 
-# The README's pictures, from headless demo runs.
-screenshots:
+# Every picture in docs/, from the current build: headless demo runs and the try-it page after
+# a run (tools/screenshots; tests/docs/check_docs.py fails when a committed one is stale).
+screenshots: web
 	@$(DEMO_BUILD)
-	@tools/demo.py --headless --machine vga --picture docs/vga.png >/dev/null
-	@tools/demo.py --headless --machine cga --picture docs/cga.png >/dev/null
+	@tools/screenshots
 
 package: dos
 	@tools/make-package
 
-# A 1.44 MB floppy image with the program and its manual, for emulators and real PCs.
+# A 1.44 MB floppy image with both programs and their manuals, for emulators and real PCs.
 floppy: dos
 	@tools/make-floppy
 

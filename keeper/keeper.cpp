@@ -18,10 +18,13 @@ static const char INSTALLED[] = "BRIGHTKP:  Installed, bright backgrounds kept\n
 static const char ALREADY_RESIDENT[] = "BRIGHTKP:  Already resident\n";
 static const char UNINSTALLED[] = "BRIGHTKP:  Uninstalled\n";
 static const char HOOKED_SINCE[] =
-    "BRIGHTKP:  Cannot uninstall, another program has hooked int 10h or int 2Dh since\n";
+    "BRIGHTKP:  Cannot uninstall, first uninstall the program loaded after it\n";
 static const char NOT_RESIDENT[] = "BRIGHTKP:  Not resident\n";
 static const char NO_ADAPTER[] = "BRIGHTKP:  No graphics adapter detected, gdriver = %d\n";
 static const char NO_MULTIPLEX[] = "BRIGHTKP:  No free multiplex number\n";
+static const char NOT_SWITCHED[] =
+    "BRIGHTKP:  Not installed, the adapter must be CGA, EGA, or VGA\n";
+static const char UNKNOWN_ARGUMENT[] = "BRIGHTKP:  Unknown option\n\n";
 
 static int uninstall(const keeper_presence& presence) {
   if (!presence.resident) {
@@ -49,7 +52,7 @@ static int install(const keeper_presence& presence) {
       stdout_printf(NO_ADAPTER, gdriver);
       return EXIT_KEEPER_NO_ADAPTER;
     case KEEPER_WARNS:
-      enable_bright_background(gdriver);  // the warning, as BRIGHTBG prints it
+      stdout_printf(NOT_SWITCHED);
       return EXIT_NOT_SWITCHED;
     case KEEPER_INSTALLS:
       break;
@@ -69,6 +72,7 @@ static int install(const keeper_presence& presence) {
 int brightkp_main() {
   const keeper_request request = keeper_request_for(command_tail());
   if (request == REQUEST_USAGE || request == REQUEST_UNKNOWN) {
+    if (request == REQUEST_UNKNOWN) stdout_printf(UNKNOWN_ARGUMENT);
     stdout_printf(USAGE);
     return request == REQUEST_USAGE ? EXIT_USAGE : EXIT_UNKNOWN_ARGUMENT;
   }

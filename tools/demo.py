@@ -3,12 +3,13 @@
 that adapter right: DOSBox 0.74 where its machine behaves as the real card does, DOSBox-X
 (WebAssembly, run by Node) for the adapters DOSBox 0.74 lacks or gets wrong. With a display,
 DOSBox 0.74 opens in a window that stays until you close it. Without one, and always on
-DOSBox-X, it runs headless, writes a screenshot, prints the final DOS text screen in the
-terminal in 24-bit colour, and ends with what the screen shows, the adapter BRIGHTBG found and
-its exit status. Where the emulator cannot show what a real card would, it says so. With --keeper
-(on DOSBox 0.74's adapters) it shows BRIGHTKP.COM instead: installed first, then a mode set,
-then BRIGHTBG's sample lines written by a build without BRIGHTBG's own switch, still bright
-because the keeper switched after the mode set."""
+DOSBox-X, it runs headless, writes a screenshot (two frames side by side where lines blink: the
+blink's on phase, then its off phase), prints the final DOS text screen in the terminal in
+24-bit colour, and ends with what the screen shows, the adapter BRIGHTBG found and its exit
+status. Where the emulator cannot show what a real card would, it says so. With --keeper it
+shows BRIGHTKP.COM instead: installed first (or refused, with its exit status and message),
+then a mode set, then BRIGHTBG's sample lines written by a build without BRIGHTBG's own switch,
+still bright where the keeper switched after the mode set."""
 
 import argparse
 import os
@@ -25,9 +26,10 @@ import emulators  # noqa: E402, after the sys.path set-up above
 import paths  # noqa: E402, after the sys.path set-up above
 import pc  # noqa: E402, after the sys.path set-up above
 import pictures  # noqa: E402, after the sys.path set-up above
+import keeper as keepers  # noqa: E402, after the sys.path set-up above
 import report as reports  # noqa: E402, after the sys.path set-up above
 import start_state  # noqa: E402, after the sys.path set-up above
-from cases import Harness  # noqa: E402, after the sys.path set-up above
+from cases import Harness, Keeper  # noqa: E402, after the sys.path set-up above
 from emulators import dosbox, dosboxx, xvfb  # noqa: E402, after the sys.path set-up above
 
 # The adapters by the names the demo, the try-it page and the README share: the emulator that
@@ -72,10 +74,19 @@ def start_mode(machine):
     return pc.MODE_MONO_TEXT if machine in ("hercules", "mda") else pc.MODE_COLOUR_TEXT80
 
 
-# The keeper's demonstration: BRIGHTKP.COM, a mode set (MODE3.COM), and the sample lines from
-# the build of BRIGHTBG without its own switch, under the name SAMPLES.COM.
+# The keeper's demonstration: BRIGHTKP.COM, a mode set (MODE3.COM in the window; headless, the
+# harness's own start-state mode set), and the sample lines from the build of BRIGHTBG without
+# its own switch, under the name SAMPLES.COM. Headless, the keeper's output goes to a file, and
+# its exit status to more: the shell has no %ERRORLEVEL%, so "if errorlevel N" writes N to a file
+# of its own for each N the status reaches, and the status is the highest N written (the shell
+# opens the file of a line whose test fails too, and leaves it empty).
 KEEPER_FILES = {"BRIGHTKP.COM": paths.PROGRAMS["BRIGHTKP.COM"], "MODE3.COM": None,
                 "SAMPLES.COM": paths.PROGRAMS["noswitch"]}
+KEEPER_OUT = "KEEPER.TXT"
+KEEPER_STATUSES = keepers.statuses()
+KEEPER_STATUS_FILES = {n: "KEEPER%d.TXT" % n for n in range(max(KEEPER_STATUSES.values()) + 1)}
+KEEPER_LINES = ["BRIGHTKP.COM > " + KEEPER_OUT] + [
+    "if errorlevel %d echo %d > %s" % (n, n, name) for n, name in KEEPER_STATUS_FILES.items()]
 
 
 def keeper_files(folder):
@@ -88,7 +99,8 @@ def keeper_files(folder):
 
 
 def windowed(machine, folder, keeper=False):
-    """DOSBox in a window on the user's display, left at the DOS prompt."""
+    """DOSBox in a window on the user's display, left at the DOS prompt, with the demo's mode
+    set MODE3.COM beside the programs (DOSBox 0.74 has no MODE command)."""
     commands = "cls\nBRIGHTKP.COM\nMODE3.COM\nSAMPLES.COM" if keeper else "cls\nBRIGHTBG.COM"
     conf = dosbox.write_conf(folder, machine, commands, stay=True)
     subprocess.run(["dosbox", "-conf", conf, "-noconsole"], cwd=folder,
@@ -102,31 +114,95 @@ def demo_case(machine, driver):
 
 
 def headless(driver, machine, folder, keeper=False):
-    """Runs the harness (blank screen, program, report, hold) headless; returns the report and
-    the path of a screenshot (PPM). For the keeper (DOSBox 0.74 only), BRIGHTKP.COM is
-    installed first, the harness's own start-state mode set comes after it, and the program is
-    the build without BRIGHTBG's switch."""
+    """Runs the harness (blank screen, program, report, hold) headless; returns the report, the
+    path of a screenshot (PPM), the path of one in the other blink phase (None where nothing
+    blinks) and the files the run left. For the keeper, BRIGHTKP.COM runs first, the harness's
+    own start-state mode set comes after it, and the program is the build without BRIGHTBG's
+    switch."""
     case = demo_case(machine, driver)
+    program = paths.PROGRAMS["noswitch"] if keeper else paths.PROGRAM
+    before = KEEPER_LINES if keeper else []
+    before_files = [("BRIGHTKP.COM", paths.PROGRAMS["BRIGHTKP.COM"])] if keeper else []
     if driver is dosbox:
-        command = reports.harness_command(case, hold=True, blank=True)
-        shutil.copy(paths.PROGRAMS["noswitch"] if keeper else paths.PROGRAM,
-                    os.path.join(folder, "BRIGHTBG.COM"))
-        if keeper:
-            keeper_files(folder)
-            command = "BRIGHTKP.COM > NUL\n" + command
-        shutil.copy(paths.HARNESS, os.path.join(folder, "HARNESS.COM"))
+        command = "\n".join(before + [reports.harness_command(case, hold=True, blank=True)])
+        for dos_name, path in before_files + [("BRIGHTBG.COM", program),
+                                              ("HARNESS.COM", paths.HARNESS)]:
+            shutil.copy(path, os.path.join(folder, dos_name))
         outcome = dosbox.session(folder, machine, command,
                                  picture=os.path.join(folder, "shot.ppm"),
-                                 displays=xvfb.Displays(DEMO_DISPLAYS))
+                                 displays=xvfb.Displays(DEMO_DISPLAYS),
+                                 other_phase=os.path.join(folder, "other.ppm"))
+        if os.path.exists(os.path.join(folder, "other.ppm")):
+            outcome.other_phase = os.path.join(folder, "other.ppm")
+        for name in [KEEPER_OUT] + list(KEEPER_STATUS_FILES.values()):
+            if os.path.exists(os.path.join(folder, name)):
+                with open(os.path.join(folder, name), "rb") as f:
+                    outcome.files[name] = f.read()
     else:
-        outcome = driver.run(emulators.Job(case, paths.PROGRAM, folder, True, blank=True))
+        outcome = driver.run(emulators.Job(case, program, folder, True, blank=True,
+                                           before=tuple(before),
+                                           before_files=tuple(before_files),
+                                           other_phase=True))
     if outcome.report is None:
         raise SystemExit("demo: %s gave no report: %s" % (
             EMULATOR_NAMES[driver.NAME], outcome.detail))
     if outcome.picture is None:
         raise SystemExit("demo: no picture of the %s screen: %s" % (
             EMULATOR_NAMES[driver.NAME], "; ".join(outcome.machine_fails)))
-    return reports.parse_report(outcome.report), outcome.picture
+    return reports.parse_report(outcome.report), outcome.picture, outcome.other_phase, \
+        outcome.files
+
+
+def keeper_status(files):
+    """BRIGHTKP's exit status from the files the run left, or None where none was recorded."""
+    reached = [n for n, name in KEEPER_STATUS_FILES.items()
+               if files.get(name, b"").strip() == str(n).encode()]
+    return max(reached) if reached else None
+
+
+def keeper_outcome(files):
+    """What BRIGHTKP did, in words: installed, or refused with its exit status and message."""
+    said = files.get(KEEPER_OUT, b"").decode("cp437").strip().replace("\r\n", " / ")
+    status = keeper_status(files)
+    if status is None:
+        return "BRIGHTKP: no exit status recorded; it said: %s" % (said or "nothing")
+    if status == KEEPER_STATUSES["EXIT_INSTALLED"]:
+        return "BRIGHTKP: installed and resident, exit status %d (%s)" % (status, said)
+    return "BRIGHTKP: not installed, exit status %d: %s" % (status, said or "no message")
+
+
+def edges(picture):
+    """How many horizontally neighbouring pixels differ: more in the blink phase that shows the
+    blinking text (or the cursor) than in the one that hides it."""
+    width, height, pixels = pictures.read_ppm(picture)
+    row_bytes = width * 3
+    count = 0
+    for y in range(height):
+        row = pixels[y * row_bytes:(y + 1) * row_bytes]
+        count += sum(1 for x in range(3, row_bytes, 3) if row[x:x + 3] != row[x - 3:x])
+    return count
+
+
+FRAME_GAP = "4x0"  # pixels of border either side of each frame in a two-frame picture
+FRAME_GAP_COLOUR = "#808080"
+
+
+# PNGs without the time they were written, so that a picture made again is the same file.
+PNG_TIMELESS = ["-define", "png:exclude-chunks=date,time"]
+
+
+def save_picture(shot, other, picture, blinking):
+    """The screenshot as PNG: where lines blink, the on phase and the off phase side by side;
+    elsewhere the one of the two shots that shows the cursor, so that a picture made again is
+    the same whenever the cursor's own blink was caught."""
+    frames = [shot] if other is None else sorted([shot, other], key=edges, reverse=True)
+    if not blinking or len(frames) == 1:
+        subprocess.run(["convert", frames[0]] + PNG_TIMELESS + [picture], check=True)
+        return False
+    subprocess.run(["convert"] + frames + ["-bordercolor", FRAME_GAP_COLOUR, "-border",
+                                           FRAME_GAP, "+append"] + PNG_TIMELESS + [picture],
+                   check=True)
+    return True
 
 
 def shown_rows(report):
@@ -198,15 +274,12 @@ def main():
                         help="the adapter: %s (default vga, or $MACHINE)" % ", ".join(ADAPTERS))
     parser.add_argument("--headless", action="store_true", help="even where there is a display")
     parser.add_argument("--keeper", action="store_true",
-                        help="show BRIGHTKP.COM: installed, a mode set, the samples still bright")
+                        help="show BRIGHTKP.COM: its install (or refusal), a mode set, the samples")
     parser.add_argument("--picture", help="the screenshot's path "
                         "(default build/demo/brightbg-ADAPTER.png)")
     args = parser.parse_args()
     driver, machine = ADAPTERS[args.machine]
     emulator = EMULATOR_NAMES[driver.NAME]
-    if args.keeper and driver is not dosbox:
-        parser.error("the keeper's demo runs on DOSBox 0.74's adapters: %s" % ", ".join(
-            name for name, (d, _) in ADAPTERS.items() if d is dosbox))
     use_window = driver is dosbox and bool(os.environ.get("DISPLAY")) and not args.headless
     if driver is dosbox:
         need_packages(["dosbox"] + ([] if use_window else ["xvfb", "imagemagick", "x11-utils"]))
@@ -225,10 +298,9 @@ def main():
     try:
         if use_window:
             shutil.copy(paths.PROGRAM, os.path.join(folder, "BRIGHTBG.COM"))
-            if args.keeper:
-                keeper_files(folder)
-            print("%s in %s (machine=%s): close the DOSBox window to end." % (
-                name, emulator, machine))
+            keeper_files(folder)
+            print("%s in %s (machine=%s): close the DOSBox window to end. MODE3 at its prompt "
+                  "sets the text mode again, as MODE CO80 would." % (name, emulator, machine))
             windowed(machine, folder, args.keeper)
             return 0
         if driver is dosboxx and os.environ.get("DISPLAY") and not args.headless:
@@ -236,16 +308,17 @@ def main():
         picture = os.path.abspath(args.picture or os.path.join(
             ROOT, "build", "demo", "%s-%s.png" % (name.lower(), args.machine)))
         os.makedirs(os.path.dirname(picture), exist_ok=True)
-        report, shot = headless(driver, machine, folder, args.keeper)
+        report, shot, other, files = headless(driver, machine, folder, args.keeper)
         bright = bright_backgrounds(report, shot)
-        subprocess.run(["convert", shot, picture], check=True)
+        lines = report["runs"][1]["status"] & 0xFF != pc.EXIT_NO_ADAPTER
+        blinks = save_picture(shot, other, picture, lines and not bright)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
     status = report["runs"][1]["status"] & 0xFF
     if args.keeper:
-        print("BRIGHTKP installed, then a mode set, then the sample lines with no switch of "
-              "their own, on %s, adapter %s (machine=%s); the DOS screen afterwards:" % (
+        print("BRIGHTKP first, then a mode set, then the sample lines from a build with no "
+              "switch of their own, on %s, adapter %s (machine=%s); the DOS screen afterwards:" % (
                   emulator, args.machine, machine))
     else:
         print("BRIGHTBG on %s, adapter %s (machine=%s); the DOS screen afterwards:" % (
@@ -253,19 +326,32 @@ def main():
     for line in render(report, bright):
         print(line)
     print("screenshot: %s" % picture)
+    if blinks:
+        print("  two frames side by side: the lines that blink are shown on the left and hidden "
+              "on the right, as the blink turns them on and off")
     if status == pc.EXIT_NO_ADAPTER:
         print("attribute bit 7: no sample line written")
     else:
         print("attribute bit 7: %s" % ("bright backgrounds" if bright else "blinking"))
     if args.keeper:
-        print("switched by: BRIGHTKP, after the mode set" if bright else
-              "switched by: nothing, the keeper did not act")
+        case = Keeper("demo", machine, on=(driver.NAME,))
+    else:
+        case = demo_case(machine, driver)
+    limits = [limit.text for limit in driver.LIMITS if limit.on_screen and limit.applies(case)]
+    if args.keeper:
+        print(keeper_outcome(files))
+        installed = keeper_status(files) == KEEPER_STATUSES["EXIT_INSTALLED"]
+        print("switched by: %s" % (
+            "nothing: the keeper is not installed" if not installed else
+            "nothing: the keeper did not act" if not bright else
+            "BRIGHTKP, as far as this emulator can show it (see below)" if limits else
+            "BRIGHTKP, after the mode set"))
     else:
         print("adapter: %s" % adapter_found(report, machine))
-    for limit in driver.LIMITS:
-        if limit.on_screen and limit.applies(demo_case(machine, driver)):
-            print("what %s cannot show here: %s" % (emulator, limit.text))
-    print("exit status: %d" % status)
+    for text in limits:
+        print("what %s cannot show here: %s" % (emulator, text))
+    print(("the sample lines' program: exit status %d" if args.keeper else "exit status: %d") %
+          status)
     return 0
 
 

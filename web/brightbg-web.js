@@ -1,10 +1,12 @@
 // Runs BRIGHTBG.COM in DOSBox-X on the chosen adapter; draws its screen and reports its output.
 "use strict";
 
-// One row per adapter on offer: the DOSBox-X machine that emulates it and the two notes.
+// One row per adapter on offer: the DOSBox-X machine that emulates it, the two notes, and for
+// an adapter BRIGHTBG switches, what a silent run with exit status 0 there means it found.
 const ADAPTERS = [
   {
     id: "vga", label: "VGA", machine: "vgaonly",
+    found: "A VGA, which it switched to bright backgrounds through the video BIOS",
     does: "Detects a VGA driving a colour display and asks the video BIOS (interrupt 10h, " +
       "AX = 1003h, BL = 0) to make attribute bit 7 select a bright background. It prints " +
       "nothing and ends with exit status 0.",
@@ -13,6 +15,7 @@ const ADAPTERS = [
   },
   {
     id: "ega", label: "EGA", machine: "ega",
+    found: "An EGA, which it switched to bright backgrounds through the video BIOS",
     does: "Detects an EGA with more than 64 KB driving an enhanced colour display and makes " +
       "the same video BIOS call as on a VGA. It prints nothing and ends with exit status 0.",
     real: "The same six lines as a VGA, steady, in the EGA's 350-line text mode.",
@@ -26,6 +29,7 @@ const ADAPTERS = [
   },
   {
     id: "cga", label: "CGA", machine: "cga",
+    found: "A CGA, which it switched to bright backgrounds through its mode control register",
     does: "Detects a CGA and writes the card's mode control register (port 3D8h) with the " +
       "blink bit clear. It prints nothing and ends with exit status 0.",
     real: "The same six lines as a VGA, steady, in the CGA's 200-line text mode.",
@@ -67,7 +71,7 @@ const STALL_MS = 20000;
 const ATTEMPTS = 3;
 // How a crash of the emulator's WebAssembly code reaches the page: an error message from its
 // worker, or an uncaught error in the page itself ("unreachable", "null function or function
-// signature mismatch"). DOSBox-X now and then traps this way at start-up, whatever the program.
+// signature mismatch"). DOSBox-X now and then traps this way during a run, whatever the program.
 const EMULATOR_CRASH = /RuntimeError|unreachable|null function or function signature mismatch/;
 const SETTLE_MS = 400;   // frames still arriving after the status line
 const EXIT_WAIT_MS = 2000;  // how long an earlier emulator gets to shut down
@@ -117,14 +121,15 @@ function parse_console(text) {
   return { stdout, status: Number(status[1]) };
 }
 
-// What the output says BRIGHTBG found, in words.
-function describe_detection(result) {
+// What the output says BRIGHTBG found on the adapter, in words. A switch prints nothing, so a
+// silent run with status 0 found the adapter the page emulates.
+function describe_detection(result, adapter) {
   const fatal = /No graphics adapter detected, gdriver = (-?\d+)/.exec(result.stdout);
   if (fatal) return "No graphics adapter (adapter code " + fatal[1] + ")";
   if (result.stdout.includes("Warning:")) {
-    return "An adapter other than CGA, EGA or VGA, which it leaves as it is";
+    return "An adapter or display it does not switch, as its warning says: it leaves it as it is";
   }
-  if (result.status === 0) return "A CGA, EGA or VGA, which it switched to bright backgrounds";
+  if (result.status === 0 && adapter.found) return adapter.found;
   return "Unknown: the program ended with an unexpected status";
 }
 
@@ -333,7 +338,8 @@ async function start_run(adapter) {
   page.machine.textContent = adapter.label + " (DOSBox-X machine=" + adapter.machine + ")";
   page.canvas.setAttribute("aria-label", "The emulated " + adapter.label +
     " screen while BRIGHTBG runs.");
-  // DOSBox-X now and then crashes or stops dead while it boots; a fresh machine gets past that.
+  // DOSBox-X now and then crashes or stops dead during a run; a fresh machine gets past that.
+  // The result keeps the count of the failed attempts before it, for the final status line.
   let failed = null;
   for (let attempt = 1; attempt <= ATTEMPTS; attempt++) {
     set_state("running", failed
@@ -341,7 +347,7 @@ async function start_run(adapter) {
         attempt + " of " + ATTEMPTS + ")…"
       : "Running BRIGHTBG on " + adapter.label + "…");
     const result = await attempt_run(adapter, attempt);
-    if (!result.failed) return result;
+    if (!result.failed) return Object.assign(result, { retried: attempt - 1, earlier_failure: failed });
     failed = result.failed;
     await stop_current(failed === "crash");
   }
@@ -359,7 +365,7 @@ async function on_run(event) {
   set_state("loading", "Starting DOSBox-X…");
   try {
     const result = await start_run(adapter);
-    page.detected.textContent = describe_detection(result);
+    page.detected.textContent = describe_detection(result, adapter);
     show_stdout(result.stdout);
     page.status.textContent = String(result.status);
     const context = page.canvas.getContext("2d");
@@ -367,7 +373,10 @@ async function on_run(event) {
       context.getImageData(0, 0, page.canvas.width, page.canvas.height));
     page.canvas.setAttribute("aria-label", "The emulated " + adapter.label +
       " screen after BRIGHTBG ended with exit status " + result.status + ".");
-    set_state("done", "Done on " + adapter.label + ": exit status " + result.status +
+    const fresh = result.retried === 0 ? "" : ", on a fresh emulator (the one before " +
+      (result.earlier_failure === "crash" ? "crashed" : "stopped responding") +
+      (result.retried > 1 ? ", " + result.retried + " times" : "") + ")";
+    set_state("done", "Done on " + adapter.label + ": exit status " + result.status + fresh +
       ". Pick another adapter to run it again.");
   } catch (error) {
     set_state("failed", "The run did not finish: " + error.message);

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Runs the headless demo and checks what a user sees: a screenshot is written, the terminal
-render shows the six sample lines in their colours, bright backgrounds included, on the
-emulator that shows the adapter right (the EGA on DOSBox-X), a limit of the emulator is said on
-screen, every adapter the try-it page offers is a demo name, and an unknown name lists them."""
+"""Runs the headless demo and checks what a user sees: a screenshot is written (where lines
+blink, two frames side by side, the blink's two phases), the terminal render shows the six
+sample lines in their colours, bright backgrounds included, on the emulator that shows the
+adapter right (the EGA on DOSBox-X), a limit of the emulator is said on screen, the keeper's
+demo tells BRIGHTKP's outcome (installed, or refused with its status and message) apart from the
+sample program's, every adapter the try-it page offers is a demo name, and an unknown name lists
+them."""
 import os
 import re
 import subprocess
@@ -17,6 +20,7 @@ sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 import checklist  # noqa: E402, after the sys.path set-up above
+import keeper  # noqa: E402  (the keeper's messages and exit statuses, from its source)
 import pc  # noqa: E402  (the PC palette and the sample attributes)
 
 # The sample lines' texts, in the order of their attributes, whose colours the texts name.
@@ -77,31 +81,71 @@ def run_demo(machine, picture=None, *more):
                           env=env, capture_output=True, text=True, timeout=120)
 
 
-# A run per row: the adapter, and what its output must hold. Each of the first three must show
-# the six lines in their colours; Hercules cannot switch, so its last three lines blink, and the
-# colour check must see that.
+def said(name):
+    """A keeper message as the demo prints it: one line, without its line end."""
+    return keeper.message(name).decode("ascii").strip()
+
+
+STATUS = keeper.statuses()
+# A run per row: the adapter, the demo's further arguments, and what its output must hold. A
+# steady row must show the six lines in their colours; where the last three blink (Hercules
+# cannot switch), the colour check must see that, and the picture holds both blink phases.
 CASES = [
-    ("vga", True, ["exit status: 0", "adapter: VGA (code 9)",
-                   "attribute bit 7: bright backgrounds"]),
+    ("vga", (), True, ["exit status: 0", "adapter: VGA (code 9)",
+                       "attribute bit 7: bright backgrounds"]),
     # DOSBox 0.74's EGA ignores the BIOS's switch: the demo runs the EGA on DOSBox-X.
-    ("ega", True, ["exit status: 0", "adapter: EGA (code 3)", "BRIGHTBG on DOSBox-X",
-                   "attribute bit 7: bright backgrounds"]),
+    ("ega", (), True, ["exit status: 0", "adapter: EGA (code 3)", "BRIGHTBG on DOSBox-X",
+                       "attribute bit 7: bright backgrounds"]),
     # A PCjr's mode set already turns blinking off: the screen cannot prove the switch, and
     # the demo says so.
-    ("pcjr", True, ["exit status: 0", "what DOSBox 0.74 cannot show here: machine=pcjr"]),
-    ("hercules", False, ["exit status: 0", "Warning:", "attribute bit 7: blinking"]),
+    ("pcjr", (), True, ["exit status: 0", "what DOSBox 0.74 cannot show here: machine=pcjr"]),
+    ("hercules", (), False, ["exit status: 0", "Warning:", "attribute bit 7: blinking"]),
+    # The keeper: installed, a mode set, then lines written with no switch of their own.
+    ("vga", ("--keeper",), True, [
+        "BRIGHTKP: installed and resident, exit status %d (%s)" % (
+            STATUS["EXIT_INSTALLED"], said("INSTALLED")),
+        "switched by: BRIGHTKP, after the mode set", "attribute bit 7: bright backgrounds",
+        "the sample lines' program: exit status 0"]),
+    # Refused, with its own status and message, apart from the sample program's status.
+    ("hercules", ("--keeper",), False, [
+        "BRIGHTKP: not installed, exit status %d: %s" % (
+            STATUS["EXIT_NOT_SWITCHED"], said("NOT_SWITCHED")),
+        "switched by: nothing: the keeper is not installed", "attribute bit 7: blinking",
+        "the sample lines' program: exit status 0"]),
+    # On DOSBox-X, whose mode set keeps the blink state: the demo says so.
+    ("ega", ("--keeper",), True, [
+        "BRIGHTKP: installed and resident", "attribute bit 7: bright backgrounds",
+        "switched by: BRIGHTKP, as far as this emulator can show it (see below)",
+        "what DOSBox-X cannot show here: DOSBox-X's mode set on an EGA or VGA keeps"]),
 ]
+TWO_FRAMES = "two frames side by side"
+# A text screen's picture is under twice as wide as high; two frames side by side, over three.
+TWO_FRAMES_ASPECT = 3
 PAGE = os.path.join(ROOT, "web", "brightbg-web.js")
 PAGE_ADAPTER = re.compile(r'^\s*id: "([a-z0-9]+)"', re.M)
 UNKNOWN = "vgaonly"  # the demo's old name for the VGA, no longer an adapter name
 
 
-def case_problems(machine, steady, wanted, tmp, *more):
+def png_size(path):
+    """(width, height) from a PNG's header chunk."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+
+def case_problems(machine, more, steady, wanted, tmp):
     picture = os.path.join(tmp, machine + "".join(more) + ".png")
     run = run_demo(machine, picture, *more)
     found = [] if run.returncode == 0 else ["demo failed: " + run.stderr.strip()[-300:]]
     if not os.path.exists(picture) or open(picture, "rb").read(8) != PNG_SIGNATURE:
         found.append("no PNG screenshot at " + picture)
+    else:
+        width, height = png_size(picture)
+        if (width > TWO_FRAMES_ASPECT * height) == steady:
+            found.append("a %dx%d picture of a%s screen" % (
+                width, height, " steady" if steady else " blinking"))
+    if (TWO_FRAMES in run.stdout) == steady:
+        found.append("'%s' %sprinted" % (TWO_FRAMES, "" if steady else "not "))
     if "screenshot: " + picture not in run.stdout:
         found.append("the screenshot's path is not printed")
     colours = line_problems(run.stdout)
@@ -134,16 +178,11 @@ def names_problems():
 def main():
     results = []
     with tempfile.TemporaryDirectory() as tmp:
-        for machine, steady, wanted in CASES:
+        for machine, more, steady, wanted in CASES:
             results.append(("%s: screenshot, %s, what it says" % (
-                machine, "six lines in their colours" if steady else "the colour check catches "
-                "lines that blink"), case_problems(machine, steady, wanted, tmp)))
-    # The keeper: installed, a mode set, then lines written with no switch of their own.
-    with tempfile.TemporaryDirectory() as tmp:
-        results.append(("vga --keeper: the six lines still bright after the keeper's mode set",
-                        case_problems("vga", True, ["switched by: BRIGHTKP, after the mode set",
-                                                    "attribute bit 7: bright backgrounds"],
-                                      tmp, "--keeper")))
+                " ".join((machine,) + more), "six lines in their colours" if steady else
+                "both blink phases, and the colour check catches lines that blink"),
+                case_problems(machine, more, steady, wanted, tmp)))
     results.append(("an unknown adapter lists the known ones; the page's are among them",
                     names_problems()))
     return checklist.report("demo", results)

@@ -260,7 +260,7 @@ CASES = [
     Direct("keeper_mda_fatal", "mda", keeper.statuses()["EXIT_KEEPER_NO_ADAPTER"],
            keeper.NO_ADAPTER, program="BRIGHTKP.COM"),
     Direct("keeper_mcga_warning", "mcga", keeper.statuses()["EXIT_NOT_SWITCHED"],
-           keeper.WARNING, program="BRIGHTKP.COM"),
+           keeper.NOT_SWITCHED, program="BRIGHTKP.COM"),
     # The keeper in the least block, from its link map (its image, bss and least stack). One
     # paragraph short, the startup it shares with BRIGHTBG refuses under the keeper's name:
     # status 2 and its message, nothing outside that block changed.

@@ -46,7 +46,7 @@ def _renamed(text):
 REFUSAL = _renamed(pc.REFUSAL)
 NOT_ENOUGH_MEMORY = _renamed(pc.NOT_ENOUGH_MEMORY)  # a block too small for it, under the harness
 NO_ADAPTER = message("NO_ADAPTER").replace(b"%d", str(pc.ADAPTER_NONE).encode())
-WARNING = message("WARNING", "display/intensity.cpp")  # BRIGHTBG's own
+NOT_SWITCHED = message("NOT_SWITCHED")  # on an adapter BRIGHTBG only warns on
 # The vector of the multiplex interrupt, which the keeper hooks for its installation check.
 MULTIPLEX_INTERRUPT = shared.MULTIPLEX_INTERRUPT
 

@@ -284,6 +284,8 @@ def main():
         for limit in limits_of(case, driver):
             runs = touched.setdefault(limit, {})
             runs[driver.NAME] = runs.get(driver.NAME, 0) + 1
+    if touched or any(driver.NOT_EMULATED for driver in drivers.values()):
+        print("what the emulators cannot show or run (expected; the cases allow for it):")
     for limit, runs in touched.items():
         print("known limit (%s): %s" % (", ".join(
             "%s, %d run%s" % (name, n, "s"[n == 1:]) for name, n in runs.items()), limit.text))

@@ -65,11 +65,11 @@ const std::string INSTALLED = "BRIGHTKP:  Installed, bright backgrounds kept\r\n
 const std::string ALREADY = "BRIGHTKP:  Already resident\r\n";
 const std::string UNINSTALLED = "BRIGHTKP:  Uninstalled\r\n";
 const std::string HOOKED =
-    "BRIGHTKP:  Cannot uninstall, another program has hooked int 10h or int 2Dh since\r\n";
+    "BRIGHTKP:  Cannot uninstall, first uninstall the program loaded after it\r\n";
 const std::string NOT_RESIDENT = "BRIGHTKP:  Not resident\r\n";
 const std::string FATAL = "BRIGHTKP:  No graphics adapter detected, gdriver = -2\r\n";
-const std::string WARNING =
-    "\r\nWarning:  Graphics adapter must be CGA, EGA, or VGA for intense background\r\n";
+const std::string NOT_SWITCHED =
+    "BRIGHTKP:  Not installed, the adapter must be CGA, EGA, or VGA\r\n";
 const std::string NO_MUX = "BRIGHTKP:  No free multiplex number\r\n";
 const std::string USAGE =
     "BRIGHTKP keeps bright backgrounds after every video mode set.\r\n"
@@ -77,6 +77,7 @@ const std::string USAGE =
     "BRIGHTKP       installs it\r\n"
     "BRIGHTKP /U    uninstalls it\r\n"
     "BRIGHTKP /?    shows this help\r\n";
+const std::string UNKNOWN = "BRIGHTKP:  Unknown option\r\n\r\n" + USAGE;
 
 enum before : uint8_t { NOTHING, RESIDENT, SHARED_SINCE, HOOKED_SINCE, MUX_FULL, MUX_LOW_TAKEN };
 
@@ -101,10 +102,10 @@ const keeper_run KEEPER_RUNS[] = {
   {"cga_graphics",        {sim_adapter::cga, 4},       "",     NOTHING,      EXIT_INSTALLED,        INSTALLED,    true,  false},
   {"vga_graphics",        {sim_adapter::vga, 0x12},    "",     NOTHING,      EXIT_INSTALLED,        INSTALLED,    true,  false},
   {"vga_second_mux",      {sim_adapter::vga},          "",     MUX_LOW_TAKEN, EXIT_INSTALLED,       INSTALLED,    true,  true},
-  {"vga_mode_7",          {sim_adapter::vga, 7},       "",     NOTHING,      EXIT_NOT_SWITCHED,     WARNING,      false, false},
-  {"hercules",            {sim_adapter::hercules, 7},  "",     NOTHING,      EXIT_NOT_SWITCHED,     WARNING,      false, false},
-  {"mcga",                {sim_adapter::mcga},         "",     NOTHING,      EXIT_NOT_SWITCHED,     WARNING,      false, false},
-  {"ega_64k",             {sim_adapter::ega64k},       "",     NOTHING,      EXIT_NOT_SWITCHED,     WARNING,      false, false},
+  {"vga_mode_7",          {sim_adapter::vga, 7},       "",     NOTHING,      EXIT_NOT_SWITCHED,     NOT_SWITCHED, false, false},
+  {"hercules",            {sim_adapter::hercules, 7},  "",     NOTHING,      EXIT_NOT_SWITCHED,     NOT_SWITCHED, false, false},
+  {"mcga",                {sim_adapter::mcga},         "",     NOTHING,      EXIT_NOT_SWITCHED,     NOT_SWITCHED, false, false},
+  {"ega_64k",             {sim_adapter::ega64k},       "",     NOTHING,      EXIT_NOT_SWITCHED,     NOT_SWITCHED, false, false},
   {"mda",                 {sim_adapter::mda, 7},       "",     NOTHING,      EXIT_KEEPER_NO_ADAPTER, FATAL,       false, false},
   {"vga_mux_full",        {sim_adapter::vga},          "",     MUX_FULL,     EXIT_NO_MULTIPLEX,     NO_MUX,       false, false},
   {"vga_again",           {sim_adapter::vga},          "",     RESIDENT,     EXIT_ALREADY_RESIDENT, ALREADY,      true,  false},
@@ -115,8 +116,8 @@ const keeper_run KEEPER_RUNS[] = {
   {"uninstall_none",      {sim_adapter::vga},          " /U",  NOTHING,      EXIT_NOT_RESIDENT,     NOT_RESIDENT, false, false},
   {"usage",               {sim_adapter::vga},          " /?",  NOTHING,      EXIT_USAGE,            USAGE,        false, false},
   {"usage_resident",      {sim_adapter::vga},          " /?",  RESIDENT,     EXIT_USAGE,            USAGE,        true,  false},
-  {"unknown",             {sim_adapter::vga},          " /X",  NOTHING,      EXIT_UNKNOWN_ARGUMENT, USAGE,        false, false},
-  {"unknown_cga",         {sim_adapter::cga},          " U",   NOTHING,      EXIT_UNKNOWN_ARGUMENT, USAGE,        false, false},
+  {"unknown",             {sim_adapter::vga},          " /X",  NOTHING,      EXIT_UNKNOWN_ARGUMENT, UNKNOWN,      false, false},
+  {"unknown_cga",         {sim_adapter::cga},          " U",   NOTHING,      EXIT_UNKNOWN_ARGUMENT, UNKNOWN,      false, false},
   {"stdout_file",         {sim_adapter::vga, 3, 25, 0, 0, false}, "", NOTHING, EXIT_INSTALLED,     INSTALLED,    true,  true},
 };
 // clang-format on
@@ -126,6 +127,7 @@ void PrintTo(const keeper_run& c, std::ostream* os) { *os << c.name; }
 class KeeperRunTest : public testing::TestWithParam<keeper_run> {};
 
 const uint8_t EARLIER_MUX = 0xC0;  // where a copy from an earlier run answers
+const size_t SCREEN_COLUMNS = 80;  // the text mode at the DOS prompt
 
 TEST_P(KeeperRunTest, StatusOutputAndWhatStaysResident) {
   const keeper_run& c = GetParam();
@@ -145,6 +147,10 @@ TEST_P(KeeperRunTest, StatusOutputAndWhatStaysResident) {
 
   EXPECT_EQ(sim_run_keeper(), c.status);
   EXPECT_EQ(m.stdout_bytes, c.out);
+  // A line of the full screen width would wrap and leave an empty row after it.
+  for (size_t start = 0, end; (end = c.out.find("\r\n", start)) != std::string::npos;
+       start = end + 2)
+    EXPECT_LT(end - start, SCREEN_COLUMNS) << c.out.substr(start, end - start);
   EXPECT_EQ(dos.resident, c.resident);
   EXPECT_EQ(!m.blink, c.bright);
   const bool installed = c.status == EXIT_INSTALLED;

@@ -28,25 +28,29 @@ const SAMPLE_COLUMNS = 46;  // the shortest sample line, so these cells carry it
 
 // One row per case: the adapter picked on the page, how it is picked and run (mouse, or keyboard
 // alone), the viewport width, the exit status, the messages that standard output must and must
-// not hold, and, where colours are checked, the background of each sample line in screen order.
+// not hold, what "What BRIGHTBG detected" must say, and, where colours are checked, the
+// background of each sample line in screen order.
 // With crash set, the test makes the page meet an emulator crash as soon as the first attempt
-// draws, and the page must start a fresh emulator at once and still show the right result.
+// draws, and the page must start a fresh emulator at once, still show the right result, and
+// say in its final status line that a fresh emulator ran.
 const WIDE = 1280, PHONE = 390;
 const VGA_BACKGROUNDS = [GREEN, BLUE, RED, BRIGHT_GREEN, BRIGHT_BLUE, BRIGHT_RED];
 const CASES = [
   { name: "VGA", adapter: "vga", via: "mouse", width: WIDE, status: 0,
-    has: [], lacks: [FATAL, WARNING], backgrounds: VGA_BACKGROUNDS },
+    has: [], lacks: [FATAL, WARNING], detected: "A VGA,", backgrounds: VGA_BACKGROUNDS },
   { name: "MDA", adapter: "mda", via: "keyboard", width: WIDE, status: 8,
-    has: [FATAL], lacks: [WARNING], backgrounds: null },
+    has: [FATAL], lacks: [WARNING], detected: "No graphics adapter", backgrounds: null },
   { name: "Hercules", adapter: "hercules", via: "mouse", width: PHONE, status: 0,
-    has: [WARNING], lacks: [FATAL], backgrounds: null },
+    has: [WARNING], lacks: [FATAL], detected: "it does not switch", backgrounds: null },
   { name: "VGA after an emulator crash", adapter: "vga", via: "mouse", width: WIDE, status: 0,
-    has: [], lacks: [FATAL, WARNING], backgrounds: VGA_BACKGROUNDS, crash: true },
+    has: [], lacks: [FATAL, WARNING], detected: "A VGA,", backgrounds: VGA_BACKGROUNDS,
+    crash: true },
 ];
 const VIEWPORT_HEIGHT = 900;
 // From a crash to the first frame of the fresh emulator.
 const RECOVERY_GOAL_MS = 3000;
 const CRASH_WORDS = "The emulator crashed";
+const FRESH_WORDS = "on a fresh emulator";  // the final status line after a retry
 // On a phone a character of the 80-column screen is drawn at least this wide, and the status
 // line and the result are this close to the screen.
 const PHONE_CHARACTER_MIN_PX = 8;
@@ -54,9 +58,13 @@ const NEXT_TO_SCREEN_PX = 40;
 // Loads of the page in the soak run that make test includes; tests/web/soak runs 50.
 const SOAK_LOADS = Number(process.env.BRIGHTBG_SOAK_LOADS || "3");
 const SOAK_ONLY = process.argv.includes("--soak-only");
+// With --shot PATH, only the first case runs, and the page as it then fills the viewport is
+// saved at PATH (tools/screenshots: the README's picture of the page).
+const SHOT = process.argv.includes("--shot") ? process.argv[process.argv.indexOf("--shot") + 1]
+  : null;
 
 // The downloads the page offers, in its order, and the build output each link must serve.
-const DOWNLOADS = ["BRIGHTBG.COM", "BRIGHTBG.ZIP", "BRIGHTBG.IMG"].map((name) => (
+const DOWNLOADS = ["BRIGHTBG.COM", "BRIGHTKP.COM", "BRIGHTBG.ZIP", "BRIGHTBG.IMG"].map((name) => (
   { name, file: path.join(ROOT, "build", name) }));
 const RADIO_STEPS_MAX = 16;  // more arrow presses than there are adapters
 
@@ -175,6 +183,9 @@ async function run_case(browser, base, test) {
     const state = await page.evaluate(() => document.documentElement.dataset.run);
     const progress = await page.textContent("#progress");
     if (state !== "done") problems.push("run did not finish: " + progress);
+    if (test.crash && !progress.includes(FRESH_WORDS)) {
+      problems.push(`the final status "${progress}" does not say "${FRESH_WORDS}"`);
+    }
     if (test.via === "keyboard") {
       const focused = await page.evaluate(() => document.activeElement?.id);
       if (focused !== "run") problems.push(`after the run the focus is on "${focused}", not Run`);
@@ -190,6 +201,10 @@ async function run_case(browser, base, test) {
     }
     for (const text of test.lacks) {
       if (stdout.includes(text)) problems.push(`standard output holds "${text}"`);
+    }
+    const detected = await page.textContent("#result-detected");
+    if (!detected.includes(test.detected)) {
+      problems.push(`"What BRIGHTBG detected" says "${detected}", not "${test.detected}"`);
     }
 
     const screen = await page.evaluate(() => {
@@ -214,6 +229,7 @@ async function run_case(browser, base, test) {
 
     fs.mkdirSync(SHOTS, { recursive: true });
     await page.screenshot({ path: path.join(SHOTS, test.adapter + ".png"), fullPage: true });
+    if (SHOT) await page.screenshot({ path: SHOT });
   } catch (error) {
     problems.push(error.message.split("\n")[0]);
   } finally {
@@ -226,6 +242,14 @@ async function run_case(browser, base, test) {
 // The page's record of its attempts (web/brightbg-web.js: run_log).
 function run_log(page) {
   return page.evaluate(() => window.brightbg_run_log.slice());
+}
+
+// When each crash came: from the start of its attempt (the press of Run, for the first).
+function crash_times(log) {
+  return log.filter((e) => e.event === "crash").map((crash) => {
+    const start = log.find((e) => e.event === "start" && e.attempt === crash.attempt);
+    return start ? crash.ms - start.ms : null;
+  });
 }
 
 // Each crash's recovery time: from the crash to the first frame of the next attempt.
@@ -313,7 +337,8 @@ async function soak(browser, base, loads) {
       await page.waitForFunction(() => ["done", "failed"].includes(
         document.documentElement.dataset.run), null, { timeout: CASE_TIMEOUT_MS });
       const log = await run_log(page);
-      for (const ms of recoveries(log)) crashes.push({ load, ms });
+      const came = crash_times(log);
+      recoveries(log).forEach((ms, i) => crashes.push({ load, ms, after: came[i] }));
       stalls += log.filter((e) => e.event === "stall").length;
       const status = (await page.textContent("#result-status")).trim();
       if (status !== "0") problems.push(`load ${load}: exit status "${status}", not 0`);
@@ -329,7 +354,10 @@ async function soak(browser, base, loads) {
       `load ${c.load}: ${c.ms == null ? "none" : c.ms.toFixed(0) + " ms"}`).join(", "));
   }
   const times = crashes.map((c) => c.ms).filter((ms) => ms != null);
+  const came = crashes.map((c) => c.after).filter((ms) => ms != null);
   const summary = `${loads} loads, ${crashes.length} emulator crash(es)` +
+    (came.length ? ` at ${came.map((ms) => ms.toFixed(0)).join(", ")} ms after the start of ` +
+      "their run" : "") +
     (times.length ? `, recovered in ${times.map((ms) => ms.toFixed(0)).join(", ")} ms ` +
       `(longest ${Math.max(...times).toFixed(0)} ms)` : "") +
     `, ${stalls} stall(s)`;
@@ -417,7 +445,7 @@ async function main() {
   let passed = 0, failed = 0;
   try {
     // With --soak-only, only the repeated loads run.
-    const download_problems = SOAK_ONLY ? null : await check_downloads(browser, base);
+    const download_problems = SOAK_ONLY || SHOT ? null : await check_downloads(browser, base);
     if (download_problems?.length === 0) {
       passed++;
       console.log(`PASS downloads (${DOWNLOADS.map((d) => d.name).join(", ")}: the build's ` +
@@ -426,7 +454,7 @@ async function main() {
       failed++;
       console.log(`FAIL downloads: ${download_problems.join("; ")}`);
     }
-    for (const test of (SOAK_ONLY ? [] : CASES)) {
+    for (const test of (SOAK_ONLY ? [] : SHOT ? CASES.slice(0, 1) : CASES)) {
       const { problems, bytes, crashes, recovery } = await run_case(browser, base, test);
       const retried = crashes.length ? `; the emulator crashed (${crashes.join(", ")}) and ` +
         "the page started it again" : "";
@@ -441,7 +469,7 @@ async function main() {
         console.log(`FAIL ${test.name}: ${problems.join("; ")}${retried}`);
       }
     }
-    if (SOAK_LOADS > 0) {
+    if (SOAK_LOADS > 0 && !SHOT) {
       const { problems, summary } = await soak(browser, base, SOAK_LOADS);
       if (problems.length === 0) passed++;
       else failed++;

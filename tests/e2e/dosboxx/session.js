@@ -5,7 +5,9 @@
 // REQUEST: machine, cpu (DOSBox-X cputype, or null for auto), files ([{name, host}] with a host
 //   path, or [{name, base64}]), autoexec (DOS command lines), until (null: the run is over when
 //   the autoexec is; a file name: when that file appears), limit_ms (wall clock), screenshot
-//   (null, or where to write the screen as a binary PPM once the run is over).
+//   (null, or where to write the screen as a binary PPM once the run is over), other_phase
+//   (optional: where to write the later screen that differs most from that one, the other
+//   phase of blinking text; nothing is written where the screen stays the same).
 // RESULT: outcome ("done", "timeout" or "crash"), error (for a crash), files ({NAME: base64} of
 //   every file the run left beside the given ones), console (what DOS printed), screenshot
 //   ({width, height}), elapsed_ms.
@@ -28,6 +30,8 @@ const POLL_MS = 50;  // between looks for the file that ends a run
 const MARKER = "DOSBOXX-SESSION-OVER";  // echoed after the autoexec's own lines
 const FRAMES_WAITED = 2;  // fresh frames before a screenshot, so that it shows the end state
 const FRAME_WAIT_MS = 2000;
+const BLINK_POLL_MS = 70;  // between screens compared with the first, for the other phase
+const BLINK_WAIT_MS = 1000;  // a blink phase lasts under half a second
 
 const [requestFile, resultFile] = process.argv.slice(2);
 const request = JSON.parse(fs.readFileSync(requestFile, "utf8"));
@@ -134,6 +138,25 @@ async function main() {
     const shot = await ci.screenshot();
     writePpm(request.screenshot, shot);
     result.screenshot = { width: shot.width, height: shot.height };
+    if (request.other_phase) {
+      // Of the screens over BLINK_WAIT_MS, the one that differs most from the first: the text
+      // that blinks, more than the cursor.
+      const first = Buffer.from(shot.data);  // a copy: the next screenshot may reuse the buffer
+      let most = 0;
+      const phaseDeadline = Date.now() + BLINK_WAIT_MS;
+      while (Date.now() < phaseDeadline) {
+        await sleep(BLINK_POLL_MS);
+        const other = await ci.screenshot();
+        let differ = 0;
+        for (let i = 0; i < first.length && other.data.length === first.length; i++) {
+          if (other.data[i] !== first[i]) differ++;
+        }
+        if (differ > most) {
+          most = differ;
+          writePpm(request.other_phase, other);
+        }
+      }
+    }
   }
   finish(result);
 }

@@ -50,6 +50,11 @@ class Job:
     picture: bool  # take a screenshot once the run is over (Outcome.picture)
     variant: str = None  # one of the driver's VARIANTS, or None
     blank: bool = False  # the harness blanks the screen first (the demo's runs)
+    # The demo's: DOS command lines run before the harness, with the files they need as (DOS
+    # name, host path) pairs, and a second screenshot in the other phase of blinking text.
+    before: tuple = ()
+    before_files: tuple = ()
+    other_phase: bool = False
 
 
 @dataclass
@@ -61,6 +66,8 @@ class Outcome:
     status: int = None  # exit status (direct rows), None where it was not recorded
     status_shown: str = None  # the exit status as far as it was recorded ("10 or more")
     picture: str = None  # path of the screenshot, an 8-bit binary PPM
+    other_phase: str = None  # with Job.other_phase, one of the other blink phase, where it blinks
+    files: dict = field(default_factory=dict)  # DOSBox-X: {NAME: bytes} of the files a run left
     machine_fails: list = field(default_factory=list)  # where the run was not the machine asked
     notes: list = field(default_factory=list)  # retries and the like, printed with the case
     seconds: float = 0.0

@@ -8,6 +8,7 @@ import time
 
 import keeper
 import paths
+import pictures
 import report
 from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome,
                        kind_and_machine, xvfb)
@@ -17,6 +18,10 @@ KINDS = {"harness", "keeper"}
 SLOTS = 1  # runs per core: DOSBox runs with cycles=max, so each keeps a core busy
 RUN_TIME_LIMIT = 20.0  # seconds for one DOSBox run, start to report
 PICTURE_SETTLE = 0.4  # seconds for DOSBox to draw a frame after the report appeared
+# Blinking text is drawn and hidden in turn, a phase lasting under half a second: shots this far
+# apart, for this long, find the other phase if the screen blinks at all.
+BLINK_POLL = 0.07  # seconds between shots
+BLINK_WAIT = 0.8  # seconds
 DISPLAYS = range(70, 90)  # X display numbers the suite's DOSBox runs may use
 WINDOW_TITLE = "DOSBox"
 
@@ -136,10 +141,11 @@ def write_conf(folder, machine, command, stay=False):
     return path
 
 
-def session(folder, machine, command, picture=None, displays=_displays):
+def session(folder, machine, command, picture=None, displays=_displays, other_phase=None):
     """Runs command in DOSBox with folder as C: until the harness's report appears (and, with
-    picture, a screenshot of the window into that path); the Outcome holds the report and the
-    redirected standard output."""
+    picture, a screenshot of the window into that path; with other_phase too, a second one there
+    that differs from it, the other phase of blinking text, where the screen blinks); the
+    Outcome holds the report and the redirected standard output."""
     conf = write_conf(folder, machine, command)
     env = dict(os.environ, HOME=folder, SDL_AUDIODRIVER="dummy")
     display = server = None
@@ -168,6 +174,8 @@ def session(folder, machine, command, picture=None, displays=_displays):
                     outcome.machine_fails.append("no DOSBox window on display :%d" % display)
                 elif xvfb.screenshot(display, window, picture):
                     outcome.picture = picture
+                    if other_phase:
+                        other_blink_phase(display, window, picture, other_phase)
             elif os.path.exists(report_path):
                 try:
                     dosbox.wait(max(0.1, deadline - time.time()))
@@ -195,6 +203,28 @@ def session(folder, machine, command, picture=None, displays=_displays):
         with open(out, "rb") as f:
             outcome.stdout = f.read()
     return outcome
+
+
+def other_blink_phase(display, window, picture, path):
+    """Into path, of the screenshots taken over BLINK_WAIT, the one that differs most from
+    picture's (the text that blinks, more than the cursor); none (path removed) where the screen
+    stays the same."""
+    first = pictures.read_ppm(picture)[2]
+    most = 0
+    taken = path + ".next.ppm"
+    deadline = time.time() + BLINK_WAIT
+    while time.time() < deadline:
+        time.sleep(BLINK_POLL)
+        if xvfb.screenshot(display, window, taken):
+            other = pictures.read_ppm(taken)[2]
+            differ = sum(a != b for a, b in zip(first, other)) if len(other) == len(first) else 0
+            if differ > most:
+                most = differ
+                os.replace(taken, path)
+    if os.path.exists(taken):
+        os.remove(taken)
+    if not most and os.path.exists(path):
+        os.remove(path)
 
 
 def run(job: Job):

@@ -64,7 +64,7 @@ LIMITS = [
     Limit("DOSBox-X's mode set on an EGA or VGA keeps the blink state it finds, so after the "
           "install the first mode sets are bright with or without the hook: the mode set after "
           "the program's own request for blinking is the step that proves the hook here",
-          lambda c: c.kind == "keeper" and c.machine in ("ega", "vgaonly")),
+          lambda c: c.kind == "keeper" and c.machine in ("ega", "vgaonly"), on_screen=True),
     Limit("DOSBox-X has a VESA BIOS on machine=svga_s3 only, and no font load on a CGA: on its "
           "other machines the keeper's steps make AX=4F02h (and on a CGA AH=11h) calls that "
           "its BIOS ignores and the keeper still acts on, which prove the trigger but no VESA "
@@ -120,7 +120,9 @@ def request_for(job):
         files.append({"name": "HARNESS.COM", "host": paths.HARNESS})
         # With a picture the harness holds the screen after its report, and the session takes
         # the report's appearance as the end of the run.
-        autoexec = [report.harness_command(case, hold=job.picture, blank=job.blank)]
+        files += [{"name": name, "host": host} for name, host in job.before_files]
+        autoexec = list(job.before) + [report.harness_command(case, hold=job.picture,
+                                                              blank=job.blank)]
         until = report.REPORT_NAME if job.picture else None
     else:
         autoexec = []
@@ -131,11 +133,14 @@ def request_for(job):
         autoexec += ["if errorlevel %d echo %d > RC%d.TXT" % (n, n, n)
                      for n in range(STATUS_PROBES + 1)]
         until = None
-    return {
+    request = {
         "machine": case.machine, "cpu": case.cpu, "files": files, "autoexec": autoexec,
         "until": until, "limit_ms": LIMIT_MS,
         "screenshot": os.path.join(job.folder, "shot.ppm") if job.picture else None,
     }
+    if job.other_phase:
+        request["other_phase"] = os.path.join(job.folder, "other.ppm")
+    return request
 
 
 def session(job, attempt):
@@ -205,6 +210,9 @@ def run(job: Job):
     outcome.report = None if text is None else text.decode("latin1")
     if job.case.kind == "direct":
         outcome.status, outcome.status_shown = exit_status(result)
+    outcome.files = {name: base64.b64decode(data) for name, data in result["files"].items()}
+    if job.other_phase and os.path.exists(os.path.join(job.folder, "other.ppm")):
+        outcome.other_phase = os.path.join(job.folder, "other.ppm")
     if job.picture and result.get("screenshot"):
         outcome.picture = os.path.join(job.folder, "shot.ppm")
         if job.case.kind == "direct":
