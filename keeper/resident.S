@@ -192,6 +192,11 @@ keeper_busy:                            /* BUSY_BIT: the hook's stack is in use 
         mov     $AMIS_NOT_SUPPORTED, %al
         iret
 
+/* The most handlers the uninstall walks above the keeper on one vector: more than any session
+   loads, so that only headers that lead round in a loop (a program's faulty header) get there,
+   and the walk refuses instead of going round for ever. */
+ISP_CHAIN_LIMIT = 255
+
 /* AMIS uninstall, for BRIGHTKP /U and any AMIS remover. The keeper can leave a chain where every
    handler above it carries an interrupt sharing header: the vector points at the keeper's
    header, or at a header whose previous handler leads, header by header, to the keeper's. A
@@ -219,6 +224,7 @@ keeper_uninstall:
         push    $IVT_SEGMENT
         pop     %es
         lodsw                           /* the keeper's header for it */
+        mov     $ISP_CHAIN_LIMIT, %cx
 7:      cmp     %ax, %es:(%di)          /* ES:DI: the far pointer that leads to the next handler */
         jne     8f
         mov     %cs, %bx
@@ -231,7 +237,8 @@ keeper_uninstall:
         jne     uninstall_refused
         inc     %di                     /* its previous handler: ISP_PREVIOUS */
         inc     %di
-        jmp     7b
+        loop    7b
+        jmp     uninstall_refused       /* headers that lead round in a loop: never the keeper */
 9:      test    %bp, %bp
         jnz     10f
         push    %si

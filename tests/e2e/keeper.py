@@ -440,10 +440,11 @@ def same_chain(emu, label, like, what, chain_of=chain):
 
 
 def check_uninstall(case, emu):
-    """/U ("uninstall"): refused under a hook without a header, changing nothing; done under the
-    second resident program, which keeps working, its chain running through it to what the
-    keeper had chained to, with the keeper's block a hole below it; and at the end the vectors,
-    the MCB chain and the free memory exactly as before the install."""
+    """/U ("uninstall"): refused under a hook without a header, changing nothing, and under a
+    header that leads back to itself; done under the second resident program, which keeps
+    working, its chain running through it to what the keeper had chained to, with the keeper's
+    block a hole below it; and at the end the vectors, the MCB chain and the free memory exactly
+    as before the install."""
     st = statuses()
     fails = []
     ex = emu["exec"]
@@ -452,6 +453,10 @@ def check_uninstall(case, emu):
     if not refused or refused["status"] != st["EXIT_HOOKED_SINCE"]:
         fails.append("/U under a hook without a header: %s, not status %d" % (
             refused, st["EXIT_HOOKED_SINCE"]))
+    looped = ex.get("looped")
+    if not looped or looped["status"] != st["EXIT_HOOKED_SINCE"]:
+        fails.append("/U under a header that leads back to itself: %s, not status %d" % (
+            looped, st["EXIT_HOOKED_SINCE"]))
     if v.get("refused") != v.get("hooked"):
         fails.append("/U refused changed the vectors from %s to %s" % (v.get("hooked"),
                                                                        v.get("refused")))
@@ -497,7 +502,8 @@ def check_uninstall(case, emu):
 def check_stdout(emu, stdout_bytes):
     """The keeper's messages, in order; the last only where /U had to clean up after the generic
     remover."""
-    names = ["INSTALLED", "ALREADY_RESIDENT", "HOOKED_SINCE", "UNINSTALLED", "INSTALLED"]
+    names = ["INSTALLED", "ALREADY_RESIDENT", "HOOKED_SINCE", "HOOKED_SINCE", "UNINSTALLED",
+             "INSTALLED"]
     if "cleanup" in emu["exec"]:
         names.append("UNINSTALLED")
     want = b"".join(message(n) for n in names)

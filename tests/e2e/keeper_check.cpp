@@ -22,6 +22,8 @@ uint16_t int10_depth(uint16_t ax);
 void int10_registers(uint16_t ax, uint32_t* out);
 void later_hook_install();
 void later_hook_remove();
+void looped_install();
+void looped_remove();
 void sti_shim_install();
 void sti_shim_remove();
 extern volatile uint8_t sti_shim_on;
@@ -821,6 +823,11 @@ void check_main() {
   later_hook_remove();
   const bool refusal_changed_memory = !same_memory(memory_hooked, memory_refused);
 
+  // /U under a faulty header that leads back to itself: refused, and the walk comes back.
+  looped_install();
+  const exec_record looped = run_keeper(UNINSTALL_TAIL.bytes);
+  looped_remove();
+
   // /U under the second program, which must go on working once the keeper is gone from below it.
   const other_program other = other_install();
   const vectors_record with_other = take_vectors();
@@ -917,6 +924,7 @@ void check_main() {
   put_exec("again", again);
   put_vectors("hooked", hooked);
   put_exec("refused", refused);
+  put_exec("looped", looped);
   put_vectors("refused", after_refusal);
   put_field("refused-memory", refusal_changed_memory, DECIMAL);
   put_image("refused", refused_image);

@@ -25,6 +25,46 @@ later_hook_install:
 later_hook_remove:
         unhook_int10 later_previous
 
+/* Above the keeper on int 2Dh, a program whose interrupt-sharing header is faulty: its code
+   chains on to the handler it found, but the header's previous handler is the header itself, so
+   that a walk down the headers comes back to it for ever and never reaches the keeper. */
+        .globl  looped_install, looped_remove
+looped_int2d:
+        .byte   JMP_SHORT_OPCODE, looped_entry - (. + 1)
+        .word   looped_int2d, 0         /* the previous handler: itself, CS filled in */
+        .word   ISP_SIGNATURE
+        .byte   0                       /* flags */
+        .byte   JMP_SHORT_OPCODE, looped_retf - (. + 1)
+        .skip   ISP_RESERVED_BYTES
+looped_entry:
+        ljmp    *%cs:looped_previous
+looped_retf:
+        lret
+.if looped_entry - looped_int2d != ISP_HEADER_BYTES
+.error "the interrupt-sharing header is 18 bytes"
+.endif
+looped_install:
+        push    %es
+        push    %ebx
+        mov     %cs, looped_int2d + ISP_PREVIOUS + 2
+        mov     $(DOS_GET_VECTOR << 8 | MULTIPLEX_INTERRUPT), %ax
+        int     $0x21
+        mov     %bx, looped_previous
+        mov     %es, looped_previous + 2
+        mov     $(DOS_SET_VECTOR << 8 | MULTIPLEX_INTERRUPT), %ax
+        mov     $looped_int2d, %dx
+        int     $0x21
+        pop     %ebx
+        pop     %es
+        retl
+looped_remove:
+        push    %ds
+        mov     $(DOS_SET_VECTOR << 8 | MULTIPLEX_INTERRUPT), %ax
+        lds     looped_previous, %dx
+        int     $0x21
+        pop     %ds
+        retl
+
 /* Below the keeper, a video BIOS that enables interrupts as it starts a service, as real ones
    do: while sti_shim_on is set, every int 10h call goes on to the handler found with interrupts
    on, the keeper's own BIOS call in its switch too. */
@@ -254,6 +294,8 @@ depth_bottom:
 depth_found:
         .skip   2
 later_previous:
+        .skip   4
+looped_previous:
         .skip   4
 busy_previous:
         .skip   4
