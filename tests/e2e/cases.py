@@ -96,8 +96,8 @@ class Direct:
 
 @dataclass(frozen=True)
 class Keeper:
-    """BRIGHTKP.COM installed under KEEPCHK.COM (tests/e2e/keeper_check.cpp), which then sets
-    modes and writes with bit 7 set, runs mode sets under a busy timer, installs it again, has
+    """BRIGHTKP.COM installed under KEEPCHK.COM (tests/e2e/programs/keeper_check.cpp), which then
+    sets modes and writes with bit 7 set, runs mode sets under a busy timer, installs it again, has
     /U refused under a plain hook of its own and done under a second resident program, installs
     it once more and removes it as a generic AMIS tool does, and reports each step (checks in
     keeper.py):
@@ -109,9 +109,9 @@ class Keeper:
       stack      what the hook adds to an int 10h call's depth on the caller's stack, and how
                  much of its own stack the steps used: no more than the switch's depth
       busy       mode sets under a fast timer whose ticks take BUSY_TIMER_STACK bytes of the
-                 stack they land on and call int 10h (tests/e2e/resident_test.h): the keeper's
-                 image as the install left it, room left on its stack, the vectors, the BIOS
-                 data area and DOS memory as they were
+                 stack they land on and call int 10h (tests/e2e/programs/resident_test.h): the
+                 keeper's image as the install left it, room left on its stack, the vectors,
+                 the BIOS data area and DOS memory as they were
       amis       the interrupt-sharing headers of the hooks function 04h lists, and the generic
                  remover's function 02h completed as its answer asks
       uninstall  /U refused under a hook without a header, changing nothing; done under the

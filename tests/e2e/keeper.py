@@ -1,6 +1,6 @@
-"""The keeper's emulator cases: KEEPCHK.COM's report (tests/e2e/keeper_check.cpp) parsed, and
-what it must show of BRIGHTKP.COM. Exit statuses and messages come from the keeper's own sources,
-as the build compiles them (shared.py), so that each is written once."""
+"""The keeper's emulator cases: KEEPCHK.COM's report (tests/e2e/programs/keeper_check.cpp)
+parsed, and what it must show of BRIGHTKP.COM. Exit statuses and messages come from the keeper's
+own sources, as the build compiles them (shared.py), so that each is written once."""
 
 import os
 
@@ -258,8 +258,8 @@ def check_stack(case, emu, link_map):
 def check_busy(case, emu, link_map):
     """The busy timer ("busy"): through its mode sets, with a BIOS below the keeper that enables
     interrupts in every call, ticks that land on the keeper's stack and take BUSY_TIMER_STACK
-    bytes of it (tests/e2e/resident_test.h, the report's "stack") and an int 10h call leave the
-    keeper's resident image as the install left it, with room left on its stack, and the
+    bytes of it (tests/e2e/programs/resident_test.h, the report's "stack") and an int 10h call
+    leave the keeper's resident image as the install left it, with room left on its stack, and the
     vectors, the BIOS data area and DOS's memory as they were. Ticks must have landed there, or
     the run proves nothing."""
     busy = emu.get("busy")

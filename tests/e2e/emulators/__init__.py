@@ -23,9 +23,9 @@ A driver module provides:
                 suite's part: a driver only says what happened.
   missing()     what the driver lacks before it can run (files, commands), or []
 
-A harness driver's Outcome.report is text in HARNESS.COM's report format (tests/e2e/harness.cpp,
-parsed by report.parse_report), however the emulator delivers it; its picture an 8-bit binary
-PPM of the whole text screen.
+A harness driver's Outcome.report is text in HARNESS.COM's report format
+(tests/e2e/programs/harness.cpp, parsed by report.parse_report), however the emulator delivers
+it; its picture an 8-bit binary PPM of the whole text screen.
 """
 
 import importlib

@@ -1,5 +1,5 @@
 """Driver for DOSBox-X, the WebAssembly build in the npm package `emulators`, run by Node in
-dosboxx/session.js, one process a run. It has the machines DOSBox 0.74 lacks (a plain MDA, an
+dosboxx_session.js, one process a run. It has the machines DOSBox 0.74 lacks (a plain MDA, an
 MCGA, an EGA on a 200-line display), a working EGA BIOS switch, and a choice of processor, so
 it also runs BRIGHTBG.COM straight from DOS on an 8086 or a 286. Its known limits are here."""
 
@@ -19,8 +19,7 @@ from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, 
 NAME = "dosboxx"
 KINDS = {"harness", "direct", "keeper"}
 SLOTS = 2  # runs per core: each waits on the emulated clock part of the time
-SESSION = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "dosboxx",
-                       "session.js")
+SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosboxx_session.js")
 NODE_PACKAGE = os.path.join(paths.ROOT, "node_modules", "emulators")
 LIMIT_MS = int(os.environ.get("DOSBOXX_LIMIT_MS", "10000"))  # per run, wall clock
 GUARD_S = 20  # beyond the session's own limit, for a session that cannot keep it
@@ -144,7 +143,7 @@ def request_for(job):
 
 
 def session(job, attempt):
-    """One session.js run; its result as the JSON it wrote, or a crash when it wrote none."""
+    """One dosboxx_session.js run: the JSON it wrote, or a crash when it wrote none."""
     folder = os.path.join(job.folder, "session%d" % attempt)
     os.makedirs(folder)
     request_file = os.path.join(folder, "request.json")

@@ -12,12 +12,12 @@
 //                  bottom of the stack
 #include <stdint.h>
 
-#include "tests/e2e/dos_program.hpp"
-#include "tests/e2e/dos_test.hpp"
-#include "tests/e2e/resident_test.h"
+#include "tests/e2e/programs/dos_program.hpp"
+#include "tests/e2e/programs/dos_test.hpp"
+#include "tests/e2e/programs/resident_test.h"
 
 extern "C" {
-// tests/e2e/keeper_check_start.S
+// tests/e2e/programs/keeper_check_start.S
 uint16_t int10_depth(uint16_t ax);
 void int10_registers(uint16_t ax, uint32_t* out);
 void later_hook_install();

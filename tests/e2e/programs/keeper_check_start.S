@@ -5,8 +5,8 @@
         .code16
         .arch   i386
 #include "platform/pc.h"
-#include "tests/e2e/dos_test.inc"
-#include "tests/e2e/resident_test.h"
+#include "tests/e2e/programs/dos_test.inc"
+#include "tests/e2e/programs/resident_test.h"
         .section .text.start, "ax"
         .globl  _start
 

@@ -1,8 +1,8 @@
 /* The keeper check's own resident code, for its assembly and C++ alike: the busy timer (the PIT
    made fast, int 8 hooked), the interrupt-sharing header, and what its generic AMIS remover
    meets beyond the keeper's own answers. */
-#ifndef TESTS_E2E_RESIDENT_TEST_H
-#define TESTS_E2E_RESIDENT_TEST_H
+#ifndef TESTS_E2E_PROGRAMS_RESIDENT_TEST_H
+#define TESTS_E2E_PROGRAMS_RESIDENT_TEST_H
 
 #ifdef __ASSEMBLER__
 #define RESIDENT_CONST(type, name, value) name = value
