@@ -94,12 +94,12 @@ busy_timer:
 OTHER_VERSION = 0x0100
         .macro  other_header name, handler
 \name\():
-        .byte   JMP_SHORT_OPCODE, \handler - (. + 1)
+        .byte   JMP_SHORT, \handler - (. + 1)
         .long   0                       /* the previous handler */
         .word   ISP_SIGNATURE
         .byte   0                       /* flags */
-        .byte   JMP_SHORT_OPCODE, other_retf - (. + 1)
-        .skip   ISP_RESERVED_BYTES
+        .byte   JMP_SHORT, other_retf - (. + 1)
+        .skip   ISP_RESERVED
         .endm
 
         .globl  other_begin, other_end, other_int10, other_int2d, other_mux, other_calls
