@@ -257,7 +257,7 @@ CASES = [
     # and an adapter BRIGHTBG does not switch.
     Direct("keeper_guard_8086", "vgaonly", pc.EXIT_NEEDS_386, keeper.REFUSAL, cpu="8086",
            program="BRIGHTKP.COM"),
-    Direct("keeper_mda_fatal", "mda", keeper.statuses()["EXIT_KEEPER_NO_ADAPTER"],
+    Direct("keeper_mda_fatal", "mda", pc.EXIT_NO_ADAPTER,
            keeper.NO_ADAPTER, program="BRIGHTKP.COM"),
     Direct("keeper_mcga_warning", "mcga", keeper.statuses()["EXIT_NOT_SWITCHED"],
            keeper.NOT_SWITCHED, program="BRIGHTKP.COM"),

@@ -24,17 +24,13 @@ TRIGGERS = ("mode", "vesa", "font")  # a mode set, a VESA mode set, a text font 
 
 def statuses():
     """{name: value} of the keeper's EXIT_ constants (keeper/keeper.hpp), as compiled."""
-    return {name: int.from_bytes(value, "little")
-            for name, value in shared.COMPILED["keeper/keeper.cpp"].items()
-            if name.startswith("EXIT_")}
+    return {name: shared.number("keeper/keeper.cpp", name)
+            for name in shared.COMPILED["keeper/keeper.cpp"] if name.startswith("EXIT_")}
 
 
 def message(name, source="keeper/keeper.cpp"):
-    """A message of the keeper's (or the shared switch's) source as DOS writes it, "\\n" as
-    CR LF: the compiled text, less its NUL."""
-    text = shared.COMPILED[source][name]
-    assert text.endswith(b"\0"), "%s of %s is no string" % (name, source)
-    return text[:-1].replace(b"\n", b"\r\n")
+    """A message of the keeper's (or the shared switch's) source as DOS writes it."""
+    return shared.message(source, name)
 
 
 def _renamed(text):

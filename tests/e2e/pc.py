@@ -30,16 +30,11 @@ SAMPLE_COLUMN = 4  # the blank after "Text" in every sample line: a cell of pure
 SPACE = 0x20
 BLINK_BIT = 0x80  # attribute bit 7: blinking, or background intensity after the switch
 
-# What the program prints, byte for byte, as DOS writes it.
+# What the program prints, byte for byte, as DOS writes it: the startup's refusals, which are
+# assembly text the host build does not compile (platform/dos/start.S); its other messages and
+# its exit statuses are the compiled ones (__getattr__ at the end).
 REFUSAL = b"BRIGHTBG:  Requires an 80386 or later processor\r\n"
-NO_ADAPTER = b"BRIGHTBG:  No graphics adapter detected, gdriver = -2\r\n"
 NOT_ENOUGH_MEMORY = b"BRIGHTBG:  Not enough memory\r\n"
-NOT_TEXT_MODE = b"BRIGHTBG:  Requires a text mode\r\n"
-EXIT_NEEDS_386 = 1
-EXIT_NO_MEMORY = 2
-EXIT_NOT_TEXT_MODE = 3
-EXIT_NO_ADAPTER = 8
-ADAPTER_NONE = -2  # the adapter code after which the program prints NO_ADAPTER
 
 # The video BIOS.
 VIDEO_PALETTE_FUNCTION = 0x10  # int 10h AH of the program's own video BIOS call
@@ -71,3 +66,24 @@ def is_vga(m):
 
 def has_ega_bios(m):
     return m["ega_bl"] != EGA_INFO_REQUEST
+
+
+def __getattr__(name):
+    """BRIGHTBG's other messages and its exit statuses, from its sources as the host build
+    compiles them (shared.py), looked up when first asked for, so that the palette above serves
+    a tree with no host build too (tools/palette-js, for make web)."""
+    import shared
+    main = "run/main.cpp"
+    found = {
+        "ADAPTER_NONE": lambda: shared.number(main, "ADAPTER_NONE", signed=True),
+        "NO_ADAPTER": lambda: shared.message(main, "NO_ADAPTER").replace(
+            b"%d", str(shared.number(main, "ADAPTER_NONE", signed=True)).encode()),
+        "NOT_TEXT_MODE": lambda: shared.message(main, "NOT_TEXT_MODE"),
+        "EXIT_NOT_TEXT_MODE": lambda: shared.number(main, "EXIT_NOT_TEXT_MODE"),
+        "EXIT_NEEDS_386": lambda: shared.EXIT_NEEDS_386,
+        "EXIT_NO_MEMORY": lambda: shared.EXIT_NO_MEMORY,
+        "EXIT_NO_ADAPTER": lambda: shared.EXIT_NO_ADAPTER,
+    }.get(name)
+    if found is None:
+        raise AttributeError("module %r has no attribute %r" % (__name__, name))
+    return found()
