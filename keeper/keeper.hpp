@@ -30,7 +30,7 @@ struct keeper_presence {
 };
 
 // Each declaration below says who supplies it: keeper/ (the same on every target), or the target
-// (the DOS build in keeper/dos.S and platform/dos/, the simulated PC in platform/sim/keeper.cpp).
+// (the DOS build in keeper/dos.S and platform/dos/, the simulated PC in sim/keeper.cpp).
 extern "C" {
 
 // Asks every multiplex number for its signature. The target.
@@ -57,7 +57,10 @@ const uint8_t* command_tail();
 uint16_t keeper_resident_paragraphs();
 
 // Writes any held standard output, ends the process with status 0 and keeps the first
-// `paragraphs` of its memory. The target.
+// `paragraphs` of its memory. The target: on DOS platform/dos/stdout.S, not keeper/dos.S, as it
+// starts as terminate() does, with the held text that only stdout.S sees (its buffer's end and
+// its flush are that file's own); from keeper/dos.S it would need both made global and their
+// two-instruction use written a second time. Its own section keeps it out of BRIGHTBG.COM.
 [[noreturn]] void terminate_resident(uint16_t paragraphs);
 
 // The resident part's work after a video BIOS call that may have brought blinking back: the
