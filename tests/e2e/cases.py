@@ -5,6 +5,7 @@ from dataclasses import dataclass, field, make_dataclass
 
 import keeper
 import pc
+import shared
 import start_state
 
 DOSBOX = "dosbox"  # Debian's DOSBox 0.74 (emulators/dosbox.py)
@@ -129,7 +130,7 @@ class Keeper:
     wrecks: bool = False  # the control's fault may break the keeper: any other check may fail
     cpu: str = None
     out = "file"
-    mode = pc.MODE_COLOUR_TEXT80  # where KEEPCHK.COM starts and ends
+    mode = shared.BIOS_MODE_COLOUR_TEXT80  # where KEEPCHK.COM starts and ends
     memory = ""
     kind = "keeper"
 

@@ -156,7 +156,9 @@ def parse(text):
 def blinks(emu, step, ega_bios):
     """Whether attribute bit 7 blinks after a step: the attribute controller's bit 3 on an
     EGA-class BIOS, the BIOS copy of the CGA register's bit 5 elsewhere."""
-    return bool(step["ac"] & AC_BLINK_ENABLE) if ega_bios else bool(step["crt"] & pc.CGA_MODE_BLINK)
+    if ega_bios:
+        return bool(step["ac"] & AC_BLINK_ENABLE)
+    return bool(step["crt"] & shared.CGA_MODE_BLINK)
 
 
 def chain(blocks):

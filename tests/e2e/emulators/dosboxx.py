@@ -12,6 +12,7 @@ import subprocess
 import keeper
 import paths
 import pc
+import shared
 import report
 from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome,
                        kind_and_machine)
@@ -35,12 +36,12 @@ MACHINES = {
 # BIOS) and the video mode DOS started in.
 SIGNATURES = dict({name: DOSBOX_SIGNATURES[name] for name in MACHINES
                    if name in DOSBOX_SIGNATURES}, **{
-    "mda": lambda m: (m["dcc_al"] != pc.DCC_SUPPORTED and not pc.has_ega_bios(m)
-                      and m["start_mode"] == pc.MODE_MONO_TEXT),
-    "mcga": lambda m: (m["dcc_al"] == pc.DCC_SUPPORTED and m["dcc_bl"] == pc.DCC_MCGA_COLOUR
+    "mda": lambda m: (m["dcc_al"] != shared.DCC_SUPPORTED and not pc.has_ega_bios(m)
+                      and m["start_mode"] == shared.BIOS_MODE_MONO_TEXT),
+    "mcga": lambda m: (m["dcc_al"] == shared.DCC_SUPPORTED and m["dcc_bl"] == pc.DCC_MCGA_COLOUR
                        and not pc.has_ega_bios(m)),
-    "ega200": lambda m: (m["dcc_al"] != pc.DCC_SUPPORTED and pc.has_ega_bios(m)
-                         and m["start_mode"] == pc.MODE_COLOUR_TEXT80),
+    "ega200": lambda m: (m["dcc_al"] != shared.DCC_SUPPORTED and pc.has_ega_bios(m)
+                         and m["start_mode"] == shared.BIOS_MODE_COLOUR_TEXT80),
 })
 # Character cell in the frame of a direct run, per machine: a frame of another size means the
 # machine is not the one asked for.
