@@ -157,6 +157,6 @@ keeper_com(brightkp.elf ${COM_DIR}/BRIGHTKP.COM)
 # DOS programs of the emulator tests, built with the same toolchain into this build's binary
 # directory.
 include(${CMAKE_SOURCE_DIR}/tests/e2e/start_state.cmake)
-include(${CMAKE_SOURCE_DIR}/tests/e2e/harness.cmake)
-include(${CMAKE_SOURCE_DIR}/tests/e2e/controls.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/programs/harness.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/programs/controls.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/bootdisk/bootdisk.cmake)

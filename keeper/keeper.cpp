@@ -20,7 +20,7 @@ static const char UNINSTALLED[] = "BRIGHTKP:  Uninstalled\n";
 static const char HOOKED_SINCE[] =
     "BRIGHTKP:  Cannot uninstall, first uninstall the program loaded after it\n";
 static const char NOT_RESIDENT[] = "BRIGHTKP:  Not resident\n";
-static const char NO_ADAPTER[] = "BRIGHTKP:  No graphics adapter detected, gdriver = %d\n";
+static const char NO_ADAPTER[] = NO_ADAPTER_MESSAGE("BRIGHTKP");
 static const char NO_MULTIPLEX[] = "BRIGHTKP:  No free multiplex number\n";
 static const char NOT_SWITCHED[] =
     "BRIGHTKP:  Not installed, the adapter must be CGA, EGA, or VGA\n";
@@ -50,7 +50,7 @@ static int install(const keeper_presence& presence) {
   switch (keeper_install_for(gdriver)) {
     case KEEPER_NO_ADAPTER:
       stdout_printf(NO_ADAPTER, gdriver);
-      return EXIT_KEEPER_NO_ADAPTER;
+      return EXIT_NO_ADAPTER;
     case KEEPER_WARNS:
       stdout_printf(NOT_SWITCHED);
       return EXIT_NOT_SWITCHED;

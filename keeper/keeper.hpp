@@ -8,14 +8,14 @@
 
 // Exit statuses, numbered with BRIGHTBG's, which are 0 (a complete run), 1 (no 80386), 2 (a
 // block too small), 3 (a graphics mode) and 8 (no adapter). The keeper's startup refuses with
-// 1 and 2 as BRIGHTBG's does, and ends with 8 where there is no adapter; it never ends with 3,
-// as it installs in a graphics mode too and switches at the next text mode set.
+// 1 and 2 as BRIGHTBG's does, and it ends with 8 where there is no adapter (those three are
+// platform/pc.h's, the same for both programs); it never ends with 3, as it installs in a
+// graphics mode too and switches at the next text mode set.
 const uint8_t EXIT_INSTALLED = 0;
 const uint8_t EXIT_ALREADY_RESIDENT = 4;   // a copy answers on the multiplex interrupt already
 const uint8_t EXIT_UNINSTALLED = 5;        // /U: the copy is gone, both vectors put back
 const uint8_t EXIT_HOOKED_SINCE = 6;       // /U refused: another program hooked a vector since
 const uint8_t EXIT_NOT_RESIDENT = 7;       // /U with no copy resident
-const uint8_t EXIT_KEEPER_NO_ADAPTER = 8;  // BRIGHTBG's status for the same case
 const uint8_t EXIT_NOT_SWITCHED = 9;       // an adapter BRIGHTBG does not switch: not installed
 const uint8_t EXIT_USAGE = 10;             // /?
 const uint8_t EXIT_UNKNOWN_ARGUMENT = 11;  // the usage, for an argument the keeper does not know
@@ -30,7 +30,7 @@ struct keeper_presence {
 };
 
 // Each declaration below says who supplies it: keeper/ (the same on every target), or the target
-// (the DOS build in keeper/dos.S and platform/dos/, the simulated PC in platform/sim/keeper.cpp).
+// (the DOS build in keeper/dos.S and platform/dos/, the simulated PC in sim/keeper.cpp).
 extern "C" {
 
 // Asks every multiplex number for its signature. The target.
@@ -57,7 +57,10 @@ const uint8_t* command_tail();
 uint16_t keeper_resident_paragraphs();
 
 // Writes any held standard output, ends the process with status 0 and keeps the first
-// `paragraphs` of its memory. The target.
+// `paragraphs` of its memory. The target: on DOS platform/dos/stdout.S, not keeper/dos.S, as it
+// starts as terminate() does, with the held text that only stdout.S sees (its buffer's end and
+// its flush are that file's own); from keeper/dos.S it would need both made global and their
+// two-instruction use written a second time. Its own section keeps it out of BRIGHTBG.COM.
 [[noreturn]] void terminate_resident(uint16_t paragraphs);
 
 // The resident part's work after a video BIOS call that may have brought blinking back: the

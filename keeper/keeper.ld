@@ -10,7 +10,7 @@ ENTRY(_start)
 RESIDENT_BASE = 0x5C;   /* the PSP's first default FCB, the first byte DOS has no use for */
 /* The hook's own stack: the switch's worst use of it, and a reserve for the interrupt handlers
    that land on it while the switch runs with interrupts on. KEEPCHK.COM's "ownstack" measures
-   the use on every emulator (tests/e2e/keeper_check.cpp); the switch alone, with interrupts
+   the use on every emulator (tests/e2e/programs/keeper_check.cpp); the switch alone, with interrupts
    kept off through it, peaks in the video BIOS's blink service: below the BIOS's own pushes lie
    the caller's SS:ESP, the flags for the caller, EAX, EDX, keeper_reapply's return address, and
    video_call's BX and the BIOS call's flags and far return. On a CGA it peaks in bda_peek and

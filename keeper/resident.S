@@ -7,20 +7,11 @@
 #include "platform/dos/abi.inc"
 #include "platform/pc.h"
 
-/* The interrupt sharing header's fields, which tests/keeper/check_resident.py reads from the
-   link too. */
-JMP_SHORT = 0xEB
-ISP_PREVIOUS = 2                /* after the entry jump: the previous handler, offset, segment */
-ISP_SIGNATURE_AT = 6            /* ISP_SIGNATURE */
-ISP_FLAGS = 8
-ISP_RESET_JUMP = 9              /* the short jump to the hardware reset routine */
-ISP_RESERVED_AT = 11            /* ISP_RESERVED zero bytes */
-ISP_SIGNATURE = 0x424B          /* "KB" */
-ISP_RESERVED = 7
+/* The interrupt sharing header's fields are platform/pc.h's ISP_ names, which
+   tests/keeper/check_resident.py reads from the link too. */
 KEEPER_VERSION = 0x0100         /* CX of the installation check: 1.00 */
 SIGNATURE_TEXT = 8              /* manufacturer and product: 8 blank-padded bytes each */
-IVT_SEGMENT = 0                 /* the interrupt vectors, 4 bytes each */
-IVT_ENTRY_SHIFT = 2
+IVT_ENTRY_SHIFT = 2             /* the interrupt vectors, in IVT_SEGMENT: 4 bytes each */
 FRAME_FLAGS = 4                 /* in an INT frame: IP, CS, then FLAGS */
 BUSY_BIT = 0                    /* in keeper_busy */
 CALLER_STACK = 6                /* the caller's ESP and SS, at the top of the hook's stack */

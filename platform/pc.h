@@ -83,8 +83,30 @@ PC_CONST(uint8_t, AMIS_SIGNATURE_BYTES, 16)    /* ... manufacturer and product, 
 PC_CONST(uint8_t, AMIS_UNINSTALL, 0x02)        /* AL: uninstall */
 PC_CONST(uint8_t, AMIS_UNINSTALL_FAILED, 0x01) /* ... answer: refused, nothing changed */
 PC_CONST(uint8_t, AMIS_UNINSTALLED, 0xFF)      /* ... answer: unhooked and freed */
+PC_CONST(uint8_t, AMIS_REMOVE_YOURSELF, 0x03)  /* ... answer: the caller unlinks it, frees BX */
+PC_CONST(uint8_t, AMIS_DISABLED, 0x04)         /* ... the same, once it has disabled itself */
 PC_CONST(uint8_t, AMIS_HOOKED, 0x04)           /* AL: the hooked interrupts' list in DX:BX */
+PC_CONST(uint8_t, AMIS_HOOK_BYTES, 3)          /* ... each entry: interrupt, handler offset */
 PC_CONST(uint8_t, AMIS_NOT_SUPPORTED, 0x00)    /* AL on return for any other function */
+
+/* The interrupt sharing protocol's header, which AMIS asks at each handler a resident program
+   installs so that others can walk a chain and unlink themselves: offsets of its fields. */
+PC_CONST(uint8_t, ISP_ENTRY_JUMP, 0)   /* a short jump to the handler */
+PC_CONST(uint8_t, ISP_PREVIOUS, 2)     /* the previous handler: offset, segment */
+PC_CONST(uint8_t, ISP_SIGNATURE_AT, 6) /* ISP_SIGNATURE */
+PC_CONST(uint8_t, ISP_FLAGS, 8)        /* 80h on the first handler of a hardware IRQ */
+PC_CONST(uint8_t, ISP_RESET_JUMP, 9)   /* a short jump to the hardware reset routine */
+PC_CONST(uint8_t, ISP_RESERVED_AT, 11) /* ISP_RESERVED zero bytes */
+PC_CONST(uint8_t, ISP_RESERVED, 7)
+PC_CONST(uint8_t, ISP_HEADER_BYTES, 18)   /* the handler's code follows */
+PC_CONST(uint16_t, ISP_SIGNATURE, 0x424B) /* "KB" */
+PC_CONST(uint8_t, JMP_SHORT, 0xEB)        /* the opcode of both jumps */
+
+/* The exit statuses both programs end with (AL of DOS_EXIT): the shared startup's refusals, and
+   the detection's finding no graphics adapter. */
+PC_CONST(uint8_t, EXIT_NEEDS_386, 1)  /* the processor is older than an 80386 */
+PC_CONST(uint8_t, EXIT_NO_MEMORY, 2)  /* the memory block cannot hold the program */
+PC_CONST(uint8_t, EXIT_NO_ADAPTER, 8) /* no graphics adapter: the detection's ADAPTER_NONE */
 
 /* DOS, int 21h: AH, or AX where the subfunction is part of the request. */
 PC_CONST(uint8_t, DOS_PRINT_STRING, 0x09)      /* AH: write the $-terminated string at DS:DX */

@@ -6,9 +6,8 @@
 #include "run/samples.hpp"
 
 const int EXIT_NOT_TEXT_MODE = 3;
-const int EXIT_NO_ADAPTER = 8;
 
-static const char NO_ADAPTER[] = "BRIGHTBG:  No graphics adapter detected, gdriver = %d\n";
+static const char NO_ADAPTER[] = NO_ADAPTER_MESSAGE("BRIGHTBG");
 static const char NOT_TEXT_MODE[] = "BRIGHTBG:  Requires a text mode\n";
 
 extern "C" int brightbg_main() {

@@ -28,6 +28,7 @@ import pc  # noqa: E402, after the sys.path set-up above
 import pictures  # noqa: E402, after the sys.path set-up above
 import keeper as keepers  # noqa: E402, after the sys.path set-up above
 import report as reports  # noqa: E402, after the sys.path set-up above
+import shared  # noqa: E402, after the sys.path set-up above
 import start_state  # noqa: E402, after the sys.path set-up above
 from cases import Harness, Keeper  # noqa: E402, after the sys.path set-up above
 from emulators import dosbox, dosboxx, xvfb  # noqa: E402, after the sys.path set-up above
@@ -71,7 +72,9 @@ def need_packages(names):
 
 
 def start_mode(machine):
-    return pc.MODE_MONO_TEXT if machine in ("hercules", "mda") else pc.MODE_COLOUR_TEXT80
+    if machine in ("hercules", "mda"):
+        return shared.BIOS_MODE_MONO_TEXT
+    return shared.BIOS_MODE_COLOUR_TEXT80
 
 
 # The keeper's demonstration: BRIGHTKP.COM, a mode set (MODE3.COM in the window; headless, the
@@ -245,7 +248,7 @@ def sgr(rgb, background):
 
 def render(report, bright):
     """The text screen as lines of 24-bit ANSI colour; bit 7 blinks where it is not intensity."""
-    mono = report["mode"] == pc.MODE_MONO_TEXT
+    mono = report["mode"] == shared.BIOS_MODE_MONO_TEXT
     out = []
     for row in shown_rows(report):
         line, last = [], None

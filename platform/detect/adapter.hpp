@@ -4,6 +4,10 @@
 #include <stdint.h>
 
 const int16_t ADAPTER_NONE = -2;  // no graphics-capable adapter: a plain monochrome card
+
+// What each program prints on ADAPTER_NONE, with the code, before it ends with EXIT_NO_ADAPTER:
+// one text for both, whose program name the compiler joins to it.
+#define NO_ADAPTER_MESSAGE(program) program ":  No graphics adapter detected, gdriver = %d\n"
 const int16_t ADAPTER_CGA = 1;
 const int16_t ADAPTER_MCGA = 2;
 const int16_t ADAPTER_EGA = 3;      // EGA, more than 64 KB, enhanced colour display

@@ -44,14 +44,7 @@ REGS_WORDS = REGS_BYTES / 2     /* the words of video_regs, which video_bios cop
         xchg    %ax, %di
         pop     %si
         pop     %ax
-#ifdef VIDEO_BIOS_VECTOR
-        /* A resident int 10h hook calls the handler it chains to, as INT would, so that its own
-           call does not come back through itself. */
-        pushf
-        lcall   *%cs:VIDEO_BIOS_VECTOR
-#else
         int     $VIDEO_INTERRUPT
-#endif
         /* Pushed in reverse block order, the registers lie on the stack as the block does. */
         pushf                   /* the flags */
         pushf                   /* the carry word, once masked */

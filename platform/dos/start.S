@@ -15,8 +15,6 @@
 #define PROGRAM_ENTRY brightbg_main
 #endif
 
-EXIT_NEEDS_386 = 1      /* exit status when the processor is older than an 80386 */
-EXIT_NO_MEMORY = 2      /* exit status when the memory block cannot hold the program */
 SEGMENT_PARAGRAPHS_HIGH = 0x10 /* high byte of 1000h paragraphs: 64 KB, the whole segment */
 PARAGRAPH_SHIFT = 4     /* bytes = paragraphs << 4 */
 FLAGS_IOPL_NT = 0x70    /* FLAGS bits 12-14 (I/O privilege level, nested task), high byte */

@@ -5,6 +5,7 @@ from dataclasses import dataclass, field, make_dataclass
 
 import keeper
 import pc
+import shared
 import start_state
 
 DOSBOX = "dosbox"  # Debian's DOSBox 0.74 (emulators/dosbox.py)
@@ -96,8 +97,8 @@ class Direct:
 
 @dataclass(frozen=True)
 class Keeper:
-    """BRIGHTKP.COM installed under KEEPCHK.COM (tests/e2e/keeper_check.cpp), which then sets
-    modes and writes with bit 7 set, runs mode sets under a busy timer, installs it again, has
+    """BRIGHTKP.COM installed under KEEPCHK.COM (tests/e2e/programs/keeper_check.cpp), which then
+    sets modes and writes with bit 7 set, runs mode sets under a busy timer, installs it again, has
     /U refused under a plain hook of its own and done under a second resident program, installs
     it once more and removes it as a generic AMIS tool does, and reports each step (checks in
     keeper.py):
@@ -109,9 +110,9 @@ class Keeper:
       stack      what the hook adds to an int 10h call's depth on the caller's stack, and how
                  much of its own stack the steps used: no more than the switch's depth
       busy       mode sets under a fast timer whose ticks take BUSY_TIMER_STACK bytes of the
-                 stack they land on and call int 10h (tests/e2e/resident_test.h): the keeper's
-                 image as the install left it, room left on its stack, the vectors, the BIOS
-                 data area and DOS memory as they were
+                 stack they land on and call int 10h (tests/e2e/programs/resident_test.h): the
+                 keeper's image as the install left it, room left on its stack, the vectors,
+                 the BIOS data area and DOS memory as they were
       amis       the interrupt-sharing headers of the hooks function 04h lists, and the generic
                  remover's function 02h completed as its answer asks
       uninstall  /U refused under a hook without a header, changing nothing; done under the
@@ -129,7 +130,7 @@ class Keeper:
     wrecks: bool = False  # the control's fault may break the keeper: any other check may fail
     cpu: str = None
     out = "file"
-    mode = pc.MODE_COLOUR_TEXT80  # where KEEPCHK.COM starts and ends
+    mode = shared.BIOS_MODE_COLOUR_TEXT80  # where KEEPCHK.COM starts and ends
     memory = ""
     kind = "keeper"
 
@@ -257,7 +258,7 @@ CASES = [
     # and an adapter BRIGHTBG does not switch.
     Direct("keeper_guard_8086", "vgaonly", pc.EXIT_NEEDS_386, keeper.REFUSAL, cpu="8086",
            program="BRIGHTKP.COM"),
-    Direct("keeper_mda_fatal", "mda", keeper.statuses()["EXIT_KEEPER_NO_ADAPTER"],
+    Direct("keeper_mda_fatal", "mda", pc.EXIT_NO_ADAPTER,
            keeper.NO_ADAPTER, program="BRIGHTKP.COM"),
     Direct("keeper_mcga_warning", "mcga", keeper.statuses()["EXIT_NOT_SWITCHED"],
            keeper.NOT_SWITCHED, program="BRIGHTKP.COM"),

@@ -4,6 +4,7 @@ Each function returns readable failure lines; the suite files them under a check
 import keeper
 import paths
 import pc
+import shared
 from report import block_paragraphs, fmt_calls, palette_calls, screen_diff
 from start_state import prefill_cell
 
@@ -45,7 +46,7 @@ def expectations(case, emu, model, stdout_bytes):
         fails.append("model %s the warning" % ("printed" if warned else "did not print"))
     if case.out == "file" and case.switch != "warn" and stdout_bytes:
         fails.append("standard output file not empty: %r" % stdout_bytes)
-    if case.switch == "port" and emu["crtmode"] & pc.CGA_MODE_BLINK:
+    if case.switch == "port" and emu["crtmode"] & shared.CGA_MODE_BLINK:
         fails.append("0040:0065h %02Xh still has the blink bit" % emu["crtmode"])
     # A VGA's attribute controller says what the screen does with bit 7: after the BIOS switch
     # it is intensity (mode register bit 3 clear), and a warning leaves it blinking.
@@ -160,7 +161,6 @@ def differential(case, emu, model, stdout_bytes, waived=frozenset()):
 # register (the program keeps it in step on a CGA, the BIOS on an EGA or VGA).
 BDA_CURSOR = {0x50, 0x51}
 BDA_TIMER = {0x3F, 0x40} | set(range(0x6C, 0x71))
-BDA_CRT_MODE_SET = 0x65
 # DOS's EXEC sets int 22h, the terminate address, to the parent's return point, and leaves it.
 DOS_TERMINATE_VECTOR = 0x22
 
@@ -176,7 +176,7 @@ def intact(case, emu):
     fails = []
     allowed = BDA_CURSOR | BDA_TIMER
     if case.switch in ("bios", "port"):
-        allowed.add(BDA_CRT_MODE_SET)
+        allowed.add(shared.BDA_CRT_MODE_SET)
     bda = [o for o in changed.get("bda", []) if o not in allowed]
     if bda:
         fails.append("BIOS data area changed at %s" % ", ".join("0040:%04Xh" % o for o in bda))

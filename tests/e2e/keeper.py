@@ -1,6 +1,6 @@
-"""The keeper's emulator cases: KEEPCHK.COM's report (tests/e2e/keeper_check.cpp) parsed, and
-what it must show of BRIGHTKP.COM. Exit statuses and messages come from the keeper's own sources,
-as the build compiles them (shared.py), so that each is written once."""
+"""The keeper's emulator cases: KEEPCHK.COM's report (tests/e2e/programs/keeper_check.cpp)
+parsed, and what it must show of BRIGHTKP.COM. Exit statuses and messages come from the keeper's
+own sources, as the build compiles them (shared.py), so that each is written once."""
 
 import os
 
@@ -24,17 +24,13 @@ TRIGGERS = ("mode", "vesa", "font")  # a mode set, a VESA mode set, a text font 
 
 def statuses():
     """{name: value} of the keeper's EXIT_ constants (keeper/keeper.hpp), as compiled."""
-    return {name: int.from_bytes(value, "little")
-            for name, value in shared.COMPILED["keeper/keeper.cpp"].items()
-            if name.startswith("EXIT_")}
+    return {name: shared.number("keeper/keeper.cpp", name)
+            for name in shared.COMPILED["keeper/keeper.cpp"] if name.startswith("EXIT_")}
 
 
 def message(name, source="keeper/keeper.cpp"):
-    """A message of the keeper's (or the shared switch's) source as DOS writes it, "\\n" as
-    CR LF: the compiled text, less its NUL."""
-    text = shared.COMPILED[source][name]
-    assert text.endswith(b"\0"), "%s of %s is no string" % (name, source)
-    return text[:-1].replace(b"\n", b"\r\n")
+    """A message of the keeper's (or the shared switch's) source as DOS writes it."""
+    return shared.message(source, name)
 
 
 def _renamed(text):
@@ -160,7 +156,9 @@ def parse(text):
 def blinks(emu, step, ega_bios):
     """Whether attribute bit 7 blinks after a step: the attribute controller's bit 3 on an
     EGA-class BIOS, the BIOS copy of the CGA register's bit 5 elsewhere."""
-    return bool(step["ac"] & AC_BLINK_ENABLE) if ega_bios else bool(step["crt"] & pc.CGA_MODE_BLINK)
+    if ega_bios:
+        return bool(step["ac"] & AC_BLINK_ENABLE)
+    return bool(step["crt"] & shared.CGA_MODE_BLINK)
 
 
 def chain(blocks):
@@ -258,8 +256,8 @@ def check_stack(case, emu, link_map):
 def check_busy(case, emu, link_map):
     """The busy timer ("busy"): through its mode sets, with a BIOS below the keeper that enables
     interrupts in every call, ticks that land on the keeper's stack and take BUSY_TIMER_STACK
-    bytes of it (tests/e2e/resident_test.h, the report's "stack") and an int 10h call leave the
-    keeper's resident image as the install left it, with room left on its stack, and the
+    bytes of it (tests/e2e/programs/resident_test.h, the report's "stack") and an int 10h call
+    leave the keeper's resident image as the install left it, with room left on its stack, and the
     vectors, the BIOS data area and DOS's memory as they were. Ticks must have landed there, or
     the run proves nothing."""
     busy = emu.get("busy")

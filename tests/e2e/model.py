@@ -1,4 +1,4 @@
-"""The simulated PC's result for a case's start state, from build/host/tests/e2e/e2e_model."""
+"""The simulated PC's result for a case's start state, from build/host/tests/e2e/model/e2e_model."""
 
 import subprocess
 

@@ -14,7 +14,7 @@ PROGRAMS = {
     "noswitch": os.path.join(DOS_BUILD, "noswitch.com"),  # without the intensity switch
     "BRIGHTKP.COM": os.path.join(BUILD, "BRIGHTKP.COM"),  # the resident keeper
 }
-# The keeper's control builds (tests/e2e/controls.cmake), each with its link map beside it.
+# The keeper's control builds (tests/e2e/programs/controls.cmake), each with its link map beside it.
 KEEPER_CONTROLS = ("kpnohook", "kpnomode", "kpnovesa", "kpnofont", "kpstk192")
 PROGRAMS.update({name: os.path.join(DOS_BUILD, name + ".com") for name in KEEPER_CONTROLS})
 # The keeper builds' link maps, where their resident size is.
@@ -22,5 +22,5 @@ KEEPER_MAPS = {
     "BRIGHTKP.COM": os.path.join(BUILD, "BRIGHTKP.map"),
     **{name: os.path.join(DOS_BUILD, name + ".map") for name in KEEPER_CONTROLS},
 }
-MODEL = os.path.join(BUILD, "host", "tests", "e2e", "e2e_model")
+MODEL = os.path.join(BUILD, "host", "tests", "e2e", "model", "e2e_model")
 KEEP = os.path.join(BUILD, "e2e")  # reports and screenshots of failed cases

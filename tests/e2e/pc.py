@@ -1,5 +1,7 @@
 """Facts of the PC and of BRIGHTBG that every part of the emulator suite shares: the text
-palette, the sample lines, the program's messages, and the BIOS answers that name a machine."""
+palette, the sample lines, the program's messages, and the BIOS answers that name a machine.
+What the C++ and assembly sources name (platform/pc.h and the rest) comes from them (shared.py)
+and is not repeated here."""
 
 # The 16 colours of the PC text palette, by colour number, and their names: the one copy, from
 # which the try-it page gets its own (tools/palette-js).
@@ -27,47 +29,60 @@ def nearest_colour(rgb):
 SAMPLE_LINES = [(0x2F, 54), (0x1E, 47), (0x4A, 52), (0xA5, 49), (0x9E, 47), (0xCE, 46)]
 SAMPLE_ATTRS = [attr for attr, _ in SAMPLE_LINES]
 SAMPLE_COLUMN = 4  # the blank after "Text" in every sample line: a cell of pure background
-SPACE = 0x20
 BLINK_BIT = 0x80  # attribute bit 7: blinking, or background intensity after the switch
 
-# What the program prints, byte for byte, as DOS writes it.
+# What the program prints, byte for byte, as DOS writes it: the startup's refusals, which are
+# assembly text the host build does not compile (platform/dos/start.S); its other messages and
+# its exit statuses are the compiled ones (__getattr__ at the end).
 REFUSAL = b"BRIGHTBG:  Requires an 80386 or later processor\r\n"
-NO_ADAPTER = b"BRIGHTBG:  No graphics adapter detected, gdriver = -2\r\n"
 NOT_ENOUGH_MEMORY = b"BRIGHTBG:  Not enough memory\r\n"
-NOT_TEXT_MODE = b"BRIGHTBG:  Requires a text mode\r\n"
-EXIT_NEEDS_386 = 1
-EXIT_NO_MEMORY = 2
-EXIT_NOT_TEXT_MODE = 3
-EXIT_NO_ADAPTER = 8
-ADAPTER_NONE = -2  # the adapter code after which the program prints NO_ADAPTER
 
 # The video BIOS.
-VIDEO_PALETTE_FUNCTION = 0x10  # int 10h AH of the program's own video BIOS call
 VIDEO_TELETYPE = 0x0E  # int 10h AH: write AL at the cursor and move it on
 BLINK_SERVICE = (0x1003, 0x0000)  # AX=1003h BL=0: attribute bit 7 is background intensity
 AC_BLINK_ENABLE = 0x08  # VGA attribute controller mode register bit 3: bit 7 blinks
-CGA_MODE_BLINK = 0x20  # CGA mode control bit 5, also in the BIOS copy at 0040:0065h
-MODE_COLOUR_TEXT80 = 3  # BIOS video modes
-MODE_MONO_TEXT = 7
 
 # What the harness finds before it changes anything (its "machine" line).
-DCC_SUPPORTED = 0x1A  # int 10h AX=1A00h returns AL=1Ah where the display combination is known
+# int 10h AX=1A00h returns AL=DCC_SUPPORTED (platform/pc.h) where the display combination is known
 DCC_VGA_COLOUR = 0x08  # ... and BL=08h for a VGA on a colour display
 DCC_MCGA_COLOUR = 0x0C  # ... and BL=0Ch for an MCGA on a colour display
-EGA_INFO_REQUEST = 0x10  # int 10h AH=12h BL=10h: BL comes back changed from an EGA-class BIOS
 VBE_SUPPORTED = 0x004F  # int 10h AX=4F00h returns AX=004Fh where VESA BIOS extensions exist
 MODEL_AT = 0xFC  # ROM model byte at F000:FFFEh
 MODEL_TANDY = 0xFF
 MODEL_PCJR = 0xFD
 
 # DOS memory.
-PARAGRAPH = 16  # bytes in the unit DOS allocates memory in
 PROGRAM_NAME = "BRIGHTBG"  # as DOS writes it into the memory control block of the program's block
 
 
 def is_vga(m):
-    return m["dcc_al"] == DCC_SUPPORTED and m["dcc_bl"] == DCC_VGA_COLOUR
+    import shared  # here, not at the top: see __getattr__
+    return m["dcc_al"] == shared.DCC_SUPPORTED and m["dcc_bl"] == DCC_VGA_COLOUR
 
 
 def has_ega_bios(m):
-    return m["ega_bl"] != EGA_INFO_REQUEST
+    """int 10h AH=12h BL=EGA_INFO (platform/pc.h): BL comes back changed from an EGA-class
+    BIOS."""
+    import shared  # here, not at the top: see __getattr__
+    return m["ega_bl"] != shared.EGA_INFO
+
+
+def __getattr__(name):
+    """BRIGHTBG's other messages and its exit statuses, from its sources as the host build
+    compiles them (shared.py), looked up when first asked for, so that the palette above serves
+    a tree with no host build too (tools/palette-js, for make web)."""
+    import shared
+    main = "run/main.cpp"
+    found = {
+        "ADAPTER_NONE": lambda: shared.number(main, "ADAPTER_NONE", signed=True),
+        "NO_ADAPTER": lambda: shared.message(main, "NO_ADAPTER").replace(
+            b"%d", str(shared.number(main, "ADAPTER_NONE", signed=True)).encode()),
+        "NOT_TEXT_MODE": lambda: shared.message(main, "NOT_TEXT_MODE"),
+        "EXIT_NOT_TEXT_MODE": lambda: shared.number(main, "EXIT_NOT_TEXT_MODE"),
+        "EXIT_NEEDS_386": lambda: shared.EXIT_NEEDS_386,
+        "EXIT_NO_MEMORY": lambda: shared.EXIT_NO_MEMORY,
+        "EXIT_NO_ADAPTER": lambda: shared.EXIT_NO_ADAPTER,
+    }.get(name)
+    if found is None:
+        raise AttributeError("module %r has no attribute %r" % (__name__, name))
+    return found()

@@ -1,7 +1,8 @@
 """The one pixel check: the sample lines' colours in an emulator's screenshot (an 8-bit binary
 PPM), with attribute bit 7 read as a bright background."""
 
-from pc import COLOUR_NAMES, SAMPLE_COLUMN, SAMPLE_LINES, SPACE, nearest_colour
+from pc import COLOUR_NAMES, SAMPLE_COLUMN, SAMPLE_LINES, nearest_colour
+from shared import BLANK
 
 
 def read_ppm(path):
@@ -34,7 +35,7 @@ def lines_in_report(emu):
     found = []
     for attr, length in SAMPLE_LINES:
         rows = [r for r, cells in sorted(emu["screen"].items())
-                if cells[SAMPLE_COLUMN] == (attr << 8 | SPACE)]
+                if cells[SAMPLE_COLUMN] == (attr << 8 | BLANK)]
         found.append((rows[0], 0, attr, length) if rows else None)
     return found
 

@@ -1,9 +1,9 @@
-"""The report format HARNESS.COM writes (tests/e2e/harness.cpp) and e2e_model prints: its
+"""The report format HARNESS.COM writes (tests/e2e/programs/harness.cpp) and e2e_model prints: its
 command line, its parser, and readable forms of what it holds."""
 
 import paths
 import start_state
-from pc import PARAGRAPH, VIDEO_PALETTE_FUNCTION
+from shared import PARAGRAPH_BYTES, VIDEO_SET_PALETTE
 
 REPORT_NAME = "REPORT.TXT"  # where the harness leaves its report, complete once it exists
 STDOUT_NAME = "OUT.TXT"  # the file a case redirects standard output to
@@ -46,7 +46,7 @@ def block_paragraphs(case):
     that holds the program's need, for memory="short" one paragraph less."""
     if not case.memory:
         return 0
-    fits = -(-memory_need(program_map(case)) // PARAGRAPH)
+    fits = -(-memory_need(program_map(case)) // PARAGRAPH_BYTES)
     return fits if case.memory == "fits" else fits - 1
 
 
@@ -103,7 +103,7 @@ def parse_report(text):
 
 
 def palette_calls(calls):
-    return [c for c in calls if c[0] >> 8 == VIDEO_PALETTE_FUNCTION]
+    return [c for c in calls if c[0] >> 8 == VIDEO_SET_PALETTE]
 
 
 def fmt_calls(calls):

@@ -1,7 +1,8 @@
 """The names the C++ and assembly sources define, for the Python tests: the host build generates
 them (tools/shared-names) from platform/pc.h and the test programs' headers of PC_CONST constants,
-and from the objects the keeper's and the switch's sources compile to, their messages and exit
-statuses among them. Each constant is a name of this module; COMPILED holds the objects."""
+and from the objects BRIGHTBG's, the keeper's and the switch's sources compile to, their messages
+and exit statuses among them. Each constant is a name of this module; COMPILED holds the
+objects."""
 import importlib.util
 import os
 
@@ -14,3 +15,16 @@ _spec = importlib.util.spec_from_file_location("shared_names", _GENERATED)
 _names = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_names)
 globals().update({k: v for k, v in vars(_names).items() if not k.startswith("__")})
+
+
+def message(source, name):
+    """A message of a C++ source as DOS writes it, "\\n" as CR LF: the compiled text, less its
+    NUL."""
+    text = COMPILED[source][name]  # noqa: F821, one of the generated names above
+    assert text.endswith(b"\0"), "%s of %s is no string" % (name, source)
+    return text[:-1].replace(b"\n", b"\r\n")
+
+
+def number(source, name, signed=False):
+    """A constant a C++ source defines, as compiled."""
+    return int.from_bytes(COMPILED[source][name], "little", signed=signed)  # noqa: F821

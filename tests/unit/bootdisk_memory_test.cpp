@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/e2e/bootdisk/memory.hpp"
-#include "tests/e2e/dos_interface.h"
-#include "tests/e2e/far_memory.hpp"
+#include "tests/e2e/programs/dos_interface.h"
+#include "tests/e2e/programs/far_memory.hpp"
 
 uint8_t far_memory[FAR_MEMORY_BYTES];
 

@@ -106,7 +106,7 @@ const keeper_run KEEPER_RUNS[] = {
   {"hercules",            {sim_adapter::hercules, 7},  "",     NOTHING,      EXIT_NOT_SWITCHED,     NOT_SWITCHED, false, false},
   {"mcga",                {sim_adapter::mcga},         "",     NOTHING,      EXIT_NOT_SWITCHED,     NOT_SWITCHED, false, false},
   {"ega_64k",             {sim_adapter::ega64k},       "",     NOTHING,      EXIT_NOT_SWITCHED,     NOT_SWITCHED, false, false},
-  {"mda",                 {sim_adapter::mda, 7},       "",     NOTHING,      EXIT_KEEPER_NO_ADAPTER, FATAL,       false, false},
+  {"mda",                 {sim_adapter::mda, 7},       "",     NOTHING,      EXIT_NO_ADAPTER, FATAL,       false, false},
   {"vga_mux_full",        {sim_adapter::vga},          "",     MUX_FULL,     EXIT_NO_MULTIPLEX,     NO_MUX,       false, false},
   {"vga_again",           {sim_adapter::vga},          "",     RESIDENT,     EXIT_ALREADY_RESIDENT, ALREADY,      true,  false},
   {"uninstall",           {sim_adapter::vga},          " /U",  RESIDENT,     EXIT_UNINSTALLED,      UNINSTALLED,  false, false},

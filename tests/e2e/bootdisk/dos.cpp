@@ -12,8 +12,8 @@
 #include "tests/e2e/bootdisk/dos.hpp"
 
 #include "tests/e2e/bootdisk/memory.hpp"
-#include "tests/e2e/dos_interface.h"
-#include "tests/e2e/far_memory.hpp"
+#include "tests/e2e/programs/dos_interface.h"
+#include "tests/e2e/programs/far_memory.hpp"
 
 // The caller's registers, as loader_start.S's int21_handler pushes them: PUSHAL, then ES and DS,
 // then the caller's stack. dos_service() changes them to what the call returns.

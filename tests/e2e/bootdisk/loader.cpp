@@ -10,7 +10,7 @@
 
 #include "tests/e2e/bootdisk/disk.h"
 #include "tests/e2e/bootdisk/dos.hpp"
-#include "tests/e2e/dos_test.hpp"
+#include "tests/e2e/programs/dos_test.hpp"
 
 // The case, in the sector the test writes into the image (tests/e2e/bootdisk/bootdisk.py): its
 // start state (tests/e2e/start_state.py), the first program's command tail, who reports, and the

@@ -6,7 +6,7 @@
         .arch   i386
 #include "platform/pc.h"
 #include "tests/e2e/bootdisk/disk.h"
-#include "tests/e2e/dos_test.inc"
+#include "tests/e2e/programs/dos_test.inc"
 
 BOOT_STACK = BOOT_ORIGIN        /* the stack grows down from the boot sector */
 LOADER_SECTORS = 17             /* sectors 2-18 of cylinder 0, head 0: the rest of the first track */

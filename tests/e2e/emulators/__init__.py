@@ -23,15 +23,16 @@ A driver module provides:
                 suite's part: a driver only says what happened.
   missing()     what the driver lacks before it can run (files, commands), or []
 
-A harness driver's Outcome.report is text in HARNESS.COM's report format (tests/e2e/harness.cpp,
-parsed by report.parse_report), however the emulator delivers it; its picture an 8-bit binary
-PPM of the whole text screen.
+A harness driver's Outcome.report is text in HARNESS.COM's report format
+(tests/e2e/programs/harness.cpp, parsed by report.parse_report), however the emulator delivers
+it; its picture an 8-bit binary PPM of the whole text screen.
 """
 
 import importlib
 from dataclasses import dataclass, field
 
 import pc
+import shared
 
 
 @dataclass(frozen=True)
@@ -123,10 +124,10 @@ DOSBOX_SIGNATURES = {
     "vgaonly": lambda m: pc.is_vga(m) and m["vesa"] != pc.VBE_SUPPORTED,
     "svga_s3": lambda m: pc.is_vga(m) and m["vesa"] == pc.VBE_SUPPORTED,
     "ega": lambda m: (not pc.is_vga(m) and pc.has_ega_bios(m)
-                      and m["start_mode"] == pc.MODE_COLOUR_TEXT80),
+                      and m["start_mode"] == shared.BIOS_MODE_COLOUR_TEXT80),
     "cga": lambda m: (not pc.has_ega_bios(m) and m["model"] == pc.MODEL_AT
-                      and m["start_mode"] == pc.MODE_COLOUR_TEXT80),
+                      and m["start_mode"] == shared.BIOS_MODE_COLOUR_TEXT80),
     "tandy": lambda m: not pc.has_ega_bios(m) and m["model"] == pc.MODEL_TANDY,
     "pcjr": lambda m: not pc.has_ega_bios(m) and m["model"] == pc.MODEL_PCJR,
-    "hercules": lambda m: not pc.has_ega_bios(m) and m["start_mode"] == pc.MODE_MONO_TEXT,
+    "hercules": lambda m: not pc.has_ega_bios(m) and m["start_mode"] == shared.BIOS_MODE_MONO_TEXT,
 }

@@ -1,5 +1,5 @@
 """Driver for DOSBox-X, the WebAssembly build in the npm package `emulators`, run by Node in
-dosboxx/session.js, one process a run. It has the machines DOSBox 0.74 lacks (a plain MDA, an
+dosboxx_session.js, one process a run. It has the machines DOSBox 0.74 lacks (a plain MDA, an
 MCGA, an EGA on a 200-line display), a working EGA BIOS switch, and a choice of processor, so
 it also runs BRIGHTBG.COM straight from DOS on an 8086 or a 286. Its known limits are here."""
 
@@ -12,6 +12,7 @@ import subprocess
 import keeper
 import paths
 import pc
+import shared
 import report
 from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome,
                        kind_and_machine)
@@ -19,8 +20,7 @@ from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, 
 NAME = "dosboxx"
 KINDS = {"harness", "direct", "keeper"}
 SLOTS = 2  # runs per core: each waits on the emulated clock part of the time
-SESSION = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "dosboxx",
-                       "session.js")
+SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosboxx_session.js")
 NODE_PACKAGE = os.path.join(paths.ROOT, "node_modules", "emulators")
 LIMIT_MS = int(os.environ.get("DOSBOXX_LIMIT_MS", "10000"))  # per run, wall clock
 GUARD_S = 20  # beyond the session's own limit, for a session that cannot keep it
@@ -36,12 +36,12 @@ MACHINES = {
 # BIOS) and the video mode DOS started in.
 SIGNATURES = dict({name: DOSBOX_SIGNATURES[name] for name in MACHINES
                    if name in DOSBOX_SIGNATURES}, **{
-    "mda": lambda m: (m["dcc_al"] != pc.DCC_SUPPORTED and not pc.has_ega_bios(m)
-                      and m["start_mode"] == pc.MODE_MONO_TEXT),
-    "mcga": lambda m: (m["dcc_al"] == pc.DCC_SUPPORTED and m["dcc_bl"] == pc.DCC_MCGA_COLOUR
+    "mda": lambda m: (m["dcc_al"] != shared.DCC_SUPPORTED and not pc.has_ega_bios(m)
+                      and m["start_mode"] == shared.BIOS_MODE_MONO_TEXT),
+    "mcga": lambda m: (m["dcc_al"] == shared.DCC_SUPPORTED and m["dcc_bl"] == pc.DCC_MCGA_COLOUR
                        and not pc.has_ega_bios(m)),
-    "ega200": lambda m: (m["dcc_al"] != pc.DCC_SUPPORTED and pc.has_ega_bios(m)
-                         and m["start_mode"] == pc.MODE_COLOUR_TEXT80),
+    "ega200": lambda m: (m["dcc_al"] != shared.DCC_SUPPORTED and pc.has_ega_bios(m)
+                         and m["start_mode"] == shared.BIOS_MODE_COLOUR_TEXT80),
 })
 # Character cell in the frame of a direct run, per machine: a frame of another size means the
 # machine is not the one asked for.
@@ -144,7 +144,7 @@ def request_for(job):
 
 
 def session(job, attempt):
-    """One session.js run; its result as the JSON it wrote, or a crash when it wrote none."""
+    """One dosboxx_session.js run: the JSON it wrote, or a crash when it wrote none."""
     folder = os.path.join(job.folder, "session%d" % attempt)
     os.makedirs(folder)
     request_file = os.path.join(folder, "request.json")

@@ -12,12 +12,12 @@
 //                  bottom of the stack
 #include <stdint.h>
 
-#include "tests/e2e/dos_program.hpp"
-#include "tests/e2e/dos_test.hpp"
-#include "tests/e2e/resident_test.h"
+#include "tests/e2e/programs/dos_program.hpp"
+#include "tests/e2e/programs/dos_test.hpp"
+#include "tests/e2e/programs/resident_test.h"
 
 extern "C" {
-// tests/e2e/keeper_check_start.S
+// tests/e2e/programs/keeper_check_start.S
 uint16_t int10_depth(uint16_t ax);
 void int10_registers(uint16_t ax, uint32_t* out);
 void later_hook_install();
@@ -648,7 +648,7 @@ static bool in_image(uint16_t offset) { return offset >= image_start() && offset
 
 // Where the short jump at segment:offset lands; a jump of another kind lands nowhere (0).
 static uint16_t short_jump_target(uint16_t segment, uint16_t offset) {
-  if (peek_far_byte(segment, offset) != JMP_SHORT_OPCODE) return 0;
+  if (peek_far_byte(segment, offset) != JMP_SHORT) return 0;
   return offset + JMP_SHORT_BYTES + static_cast<int8_t>(peek_far_byte(segment, offset + 1));
 }
 
@@ -662,7 +662,7 @@ static header_record judge_header(uint16_t segment, uint8_t number, uint16_t off
   if (peek_far(segment, offset + ISP_SIGNATURE_AT) != ISP_SIGNATURE) h.faults |= FAULT_SIGNATURE;
   if (peek_far_byte(segment, offset + ISP_FLAGS)) h.faults |= FAULT_FLAGS;
   if (!in_image(h.reset) || peek_far_byte(segment, h.reset) != RETF_OPCODE) h.faults |= FAULT_RESET;
-  for (uint8_t i = 0; i < ISP_RESERVED_BYTES; ++i)
+  for (uint8_t i = 0; i < ISP_RESERVED; ++i)
     if (peek_far_byte(segment, offset + ISP_RESERVED_AT + i)) h.faults |= FAULT_RESERVED;
   return h;
 }

@@ -7,11 +7,11 @@
 
 #include "platform/pc.h"
 #include "start_state.h"  // generated from tests/e2e/start_state.py
-#include "tests/e2e/far_memory.hpp"
-#include "tests/e2e/hook_log.h"
+#include "tests/e2e/programs/far_memory.hpp"
+#include "tests/e2e/programs/hook_log.h"
 
-// tests/e2e/dos_exec.S: runs the program at `path` with the command tail `tail` (length, text,
-// CR) through DOS's EXEC. Returns 0, or DOS's error code.
+// tests/e2e/programs/dos_exec.S: runs the program at `path` with the command tail `tail` (length,
+// text, CR) through DOS's EXEC. Returns 0, or DOS's error code.
 extern "C" uint16_t dos_exec(const char* path, const uint8_t* tail);
 
 // A command tail as DOS's EXEC takes it, made from its text: the length, the text, then CR.

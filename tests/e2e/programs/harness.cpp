@@ -5,11 +5,11 @@
 // as decimal numbers in their order; fields left off are 0.
 #include <stdint.h>
 
-#include "tests/e2e/dos_program.hpp"
-#include "tests/e2e/dos_test.hpp"
+#include "tests/e2e/programs/dos_program.hpp"
+#include "tests/e2e/programs/dos_test.hpp"
 
 extern "C" {
-// tests/e2e/harness_start.S
+// tests/e2e/programs/harness_start.S
 extern volatile uint8_t hook_logging;
 extern volatile uint8_t hook_drop_blink;
 extern volatile uint16_t hook_count;

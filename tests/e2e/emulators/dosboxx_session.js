@@ -1,7 +1,7 @@
 // One DOSBox-X session: start DOS with the request's files, run its autoexec lines, return the
 // files the run left and, when asked, a screenshot. Holds no cases and no checks.
 //
-// Usage: node session.js REQUEST.json RESULT.json
+// Usage: node dosboxx_session.js REQUEST.json RESULT.json
 // REQUEST: machine, cpu (DOSBox-X cputype, or null for auto), files ([{name, host}] with a host
 //   path, or [{name, base64}]), autoexec (DOS command lines), until (null: the run is over when
 //   the autoexec is; a file name: when that file appears), limit_ms (wall clock), screenshot

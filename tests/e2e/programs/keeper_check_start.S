@@ -5,8 +5,8 @@
         .code16
         .arch   i386
 #include "platform/pc.h"
-#include "tests/e2e/dos_test.inc"
-#include "tests/e2e/resident_test.h"
+#include "tests/e2e/programs/dos_test.inc"
+#include "tests/e2e/programs/resident_test.h"
         .section .text.start, "ax"
         .globl  _start
 
@@ -134,12 +134,12 @@ busy_timer:
 OTHER_VERSION = 0x0100
         .macro  other_header name, handler
 \name\():
-        .byte   JMP_SHORT_OPCODE, \handler - (. + 1)
+        .byte   JMP_SHORT, \handler - (. + 1)
         .long   0                       /* the previous handler */
         .word   ISP_SIGNATURE
         .byte   0                       /* flags */
-        .byte   JMP_SHORT_OPCODE, other_retf - (. + 1)
-        .skip   ISP_RESERVED_BYTES
+        .byte   JMP_SHORT, other_retf - (. + 1)
+        .skip   ISP_RESERVED
         .endm
 
         .globl  other_begin, other_end, other_int10, other_int2d, other_mux, other_calls
