@@ -30,9 +30,9 @@ chain:
 
         .globl  hook_install, hook_remove
 hook_install:
-        hook_int10 int10_hook, hook_previous
+        hook_vector VIDEO_INTERRUPT, int10_hook, hook_previous
 hook_remove:
-        unhook_int10 hook_previous
+        unhook_vector VIDEO_INTERRUPT, hook_previous
 
         .bss
         .globl  hook_logging, hook_drop_blink, hook_count, hook_log

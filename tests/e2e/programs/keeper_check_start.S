@@ -21,21 +21,21 @@ later_hook:
 
         .globl  later_hook_install, later_hook_remove
 later_hook_install:
-        hook_int10 later_hook, later_previous
+        hook_vector VIDEO_INTERRUPT, later_hook, later_previous
 later_hook_remove:
-        unhook_int10 later_previous
+        unhook_vector VIDEO_INTERRUPT, later_previous
 
 /* Above the keeper on int 2Dh, a program whose interrupt-sharing header is faulty: its code
    chains on to the handler it found, but the header's previous handler is the header itself, so
    that a walk down the headers comes back to it for ever and never reaches the keeper. */
         .globl  looped_install, looped_remove
 looped_int2d:
-        .byte   JMP_SHORT_OPCODE, looped_entry - (. + 1)
+        .byte   JMP_SHORT, looped_entry - (. + 1)
         .word   looped_int2d, 0         /* the previous handler: itself, CS filled in */
         .word   ISP_SIGNATURE
         .byte   0                       /* flags */
-        .byte   JMP_SHORT_OPCODE, looped_retf - (. + 1)
-        .skip   ISP_RESERVED_BYTES
+        .byte   JMP_SHORT, looped_retf - (. + 1)
+        .skip   ISP_RESERVED
 looped_entry:
         ljmp    *%cs:looped_previous
 looped_retf:
@@ -44,26 +44,10 @@ looped_retf:
 .error "the interrupt-sharing header is 18 bytes"
 .endif
 looped_install:
-        push    %es
-        push    %ebx
         mov     %cs, looped_int2d + ISP_PREVIOUS + 2
-        mov     $(DOS_GET_VECTOR << 8 | MULTIPLEX_INTERRUPT), %ax
-        int     $0x21
-        mov     %bx, looped_previous
-        mov     %es, looped_previous + 2
-        mov     $(DOS_SET_VECTOR << 8 | MULTIPLEX_INTERRUPT), %ax
-        mov     $looped_int2d, %dx
-        int     $0x21
-        pop     %ebx
-        pop     %es
-        retl
+        hook_vector MULTIPLEX_INTERRUPT, looped_int2d, looped_previous
 looped_remove:
-        push    %ds
-        mov     $(DOS_SET_VECTOR << 8 | MULTIPLEX_INTERRUPT), %ax
-        lds     looped_previous, %dx
-        int     $0x21
-        pop     %ds
-        retl
+        unhook_vector MULTIPLEX_INTERRUPT, looped_previous
 
 /* Below the keeper, a video BIOS that enables interrupts as it starts a service, as real ones
    do: while sti_shim_on is set, every int 10h call goes on to the handler found with interrupts
@@ -75,9 +59,9 @@ sti_shim:
         sti
 1:      ljmp    *%cs:sti_shim_previous
 sti_shim_install:
-        hook_int10 sti_shim, sti_shim_previous
+        hook_vector VIDEO_INTERRUPT, sti_shim, sti_shim_previous
 sti_shim_remove:
-        unhook_int10 sti_shim_previous
+        unhook_vector VIDEO_INTERRUPT, sti_shim_previous
 
 /* The busy timer's int 8 handler: counts the tick, and a landing on the keeper's stack where SS
    is the keeper's segment; takes BUSY_TIMER_STACK bytes of the stack it came on, writing each,
