@@ -22,6 +22,7 @@ import paths  # noqa: E402  (the programs' link maps)
 import pc  # noqa: E402  (the startup's exit statuses)
 import pictures  # noqa: E402  (PPM reading)
 import report  # noqa: E402  (a program's memory need from its link map)
+import shared  # noqa: E402  (DOS's paragraph)
 
 SCREENSHOTS = importlib.machinery.SourceFileLoader(
     "screenshots", os.path.join(ROOT, "tools", "screenshots")).load_module()
@@ -30,7 +31,7 @@ WEB = os.path.join(ROOT, "build", "web")
 WASM = os.path.join(WEB, "emulators", "wdosbox-x.wasm")
 KILOBYTE = 1024
 MEGABYTE = 1000 * 1000  # the page's sizes, as a web host counts them
-PARAGRAPH = 16
+PARAGRAPH = shared.PARAGRAPH_BYTES
 TEXT_COLUMNS, TEXT_ROWS = 80, 25  # the demo's text screen
 TWO_FRAMES_ASPECT = 3  # a picture wider than this times its height holds two frames
 
