@@ -9,15 +9,8 @@ REGS_WORDS = REGS_BYTES / 2     /* the words of video_regs, which video_bios cop
 /* video_bios loads the register block with LODSW in its order, AX, BX, CX, DX, SI, DI, and
    pushes the registers, the carry word and the flags in reverse order to lay the block out on
    the stack for one REP MOVSW: the fields of video_regs follow each other so, a word each. */
-.if REGS_AX != 0 || REGS_BX != REGS_AX + 2 || REGS_CX != REGS_BX + 2 || REGS_DX != REGS_CX + 2
-.error "video_bios loads AX, BX, CX and DX first, in that order, one LODSW each"
-.endif
-.if REGS_SI != REGS_DX + 2 || REGS_DI != REGS_SI + 2
-.error "video_bios loads SI and DI next, one LODSW each"
-.endif
-.if REGS_CFLAG != REGS_DI + 2 || REGS_FLAGS != REGS_CFLAG + 2 || REGS_BYTES != REGS_FLAGS + 2
-.error "video_bios lays out the carry word and then the flags last, and copies out REGS_WORDS"
-.endif
+        fields_follow 2, "video_bios takes video_regs a word a field, in its order", 0, \
+          REGS_AX, REGS_BX, REGS_CX, REGS_DX, REGS_SI, REGS_DI, REGS_CFLAG, REGS_FLAGS, REGS_BYTES
 
 /* void port_write(uint16_t port, uint8_t value) */
         routine port_write

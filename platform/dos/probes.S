@@ -10,22 +10,16 @@ MEMORY_PROBE_PATTERN = 0xA55A
 
 /* void probe_adapter(void): the answers are stored into detected_probes in field order, so each
    store is one STOSB or STOSW (ES = DS in a .COM). The struct's generated offsets must follow
-   that order: */
-.if P_MODE != 0 || P_COLUMNS != P_MODE + 1 || P_LAST_ROW != P_COLUMNS + 1
-.error "probe_adapter stores the mode, the columns and the last row first, in that order"
-.endif
-.if P_DCC_FUNCTION != P_LAST_ROW + 1 || P_DCC != P_DCC_FUNCTION + 1
-.error "probe_adapter stores AL and BL of the display combination in one STOSW"
-.endif
-.if P_EGA_MEMORY != P_DCC + 1 || P_EGA_MONO != P_EGA_MEMORY + 1 || P_EGA_SWITCHES != P_EGA_MONO + 1
-.error "probe_adapter stores BL, BH and CL of the EGA information next"
-.endif
-.if P_PC3270 != P_EGA_SWITCHES + 1 || P_HERCULES != P_PC3270 + 2 || P_COLOUR_MEMORY != P_HERCULES + 1
-.error "probe_adapter stores the 3270 word, then the two mode 7 answers"
-.endif
-.if BDA_SCREEN_COLUMNS != BDA_VIDEO_MODE + 1
-.error "probe_adapter reads the mode and the columns in one word"
-.endif
+   that order: the mode, the columns and the last row; AL and BL of the display combination; BL,
+   BH and CL of the EGA information; the 3270 word, then the two mode 7 answers. The mode and
+   the columns are also read from the BIOS data area in one word. */
+        fields_follow 1, "probe_adapter stores its answers a byte a field, in field order", 0, \
+          P_MODE, P_COLUMNS, P_LAST_ROW, P_DCC_FUNCTION, P_DCC, P_EGA_MEMORY, P_EGA_MONO, \
+          P_EGA_SWITCHES, P_PC3270
+        fields_follow 1, "probe_adapter stores the mode 7 answers after the 3270 word", \
+          P_PC3270 + 2, P_HERCULES, P_COLOUR_MEMORY
+        fields_follow 1, "probe_adapter reads the mode and the columns in one word", \
+          BDA_VIDEO_MODE, BDA_VIDEO_MODE, BDA_SCREEN_COLUMNS
         routine probe_adapter
         pushal                  /* BP too: some old BIOSes lose it across int 10h */
         mov     $detected_probes, %di

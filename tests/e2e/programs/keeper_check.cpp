@@ -247,17 +247,22 @@ static bool same_memory(const memory_record& a, const memory_record& b) {
   return true;
 }
 
-static void put_exec(const char* label, const exec_record& r) {
-  put_text("exec ");
+// Opens a report line of a kind the check writes once for each of its steps: "KIND LABEL".
+static void put_kind(const char* kind, const char* label) {
+  put_text(kind);
+  put(' ');
   put_text(label);
+}
+
+static void put_exec(const char* label, const exec_record& r) {
+  put_kind("exec", label);
   put_pair("error", r.error, DECIMAL);
   put_pair("status", r.status, WORD_DIGITS);
   put('\n');
 }
 
 static void put_vectors(const char* label, const vectors_record& v) {
-  put_text("vectors ");
-  put_text(label);
+  put_kind("vectors", label);
   put(' ');
   put_hex(v.int10 >> 16, WORD_DIGITS);
   put(':');
@@ -270,15 +275,13 @@ static void put_vectors(const char* label, const vectors_record& v) {
 }
 
 static void put_memory(const char* label, const memory_record& r) {
-  put_text("free ");
-  put_text(label);
+  put_kind("free", label);
   put(' ');
   put_hex(r.free, WORD_DIGITS);
   put('\n');
   for (uint16_t i = 0; i < r.count; ++i) {
     const mcb_record& b = r.blocks[i];
-    put_text("mcb ");
-    put_text(label);
+    put_kind("mcb", label);
     put(' ');
     put_hex(b.segment, WORD_DIGITS);
     put(' ');
@@ -685,8 +688,7 @@ static void put_header(const header_record& h) {
 
 // "removal LABEL answer AL block BX hooks N unlinked N freed ERROR done 0/1 left 0/1", in hex.
 static void put_removal(const char* label, const removal_record& r, bool left) {
-  put_text("removal ");
-  put_text(label);
+  put_kind("removal", label);
   put_pair("answer", r.answer, BYTE_DIGITS);
   put_pair("block", r.block, WORD_DIGITS);
   put_pair("hooks", r.hooks, BYTE_DIGITS);
@@ -705,8 +707,7 @@ static void put_far(uint32_t p) {
 }
 
 static void put_other(const char* label, const other_record& r) {
-  put_text("other ");
-  put_text(label);
+  put_kind("other", label);
   put_pair("calls", r.calls, DECIMAL);
   put_pair("answers", r.answers, DECIMAL);
   put_text(" previous");
