@@ -55,6 +55,7 @@ PC_CONST(uint8_t, VGA_GC_MISC_GRAPHICS, 0x01)    /* ... bit 0: graphics, not tex
 
 /* Interrupts. */
 PC_CONST(uint8_t, VIDEO_INTERRUPT, 0x10)     /* the video BIOS */
+PC_CONST(uint8_t, DOS_INTERRUPT, 0x21)       /* DOS's functions */
 PC_CONST(uint8_t, MULTIPLEX_INTERRUPT, 0x2D) /* the alternate multiplex interrupt (AMIS) */
 
 /* Video BIOS, int 10h: AH, or AX where the subfunction is part of the request. */

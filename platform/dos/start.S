@@ -94,9 +94,9 @@ no_memory:
         .arch   i8086
 refuse:
         mov     $DOS_PRINT_STRING, %ah
-        int     $0x21                   /* keeps BX */
+        int     $DOS_INTERRUPT          /* keeps BX */
         xchg    %ax, %bx                /* one byte, where MOV takes two */
-        int     $0x21
+        int     $DOS_INTERRUPT
 
 needs_386:
         .ascii  PROGRAM_NAME, ":  Requires an 80386 or later processor\r\n$"
