@@ -103,12 +103,6 @@ PC_CONST(uint8_t, ISP_HEADER_BYTES, 18)   /* the handler's code follows */
 PC_CONST(uint16_t, ISP_SIGNATURE, 0x424B) /* "KB" */
 PC_CONST(uint8_t, JMP_SHORT, 0xEB)        /* the opcode of both jumps */
 
-/* The exit statuses both programs end with (AL of DOS_EXIT): the shared startup's refusals, and
-   the detection's finding no graphics adapter. */
-PC_CONST(uint8_t, EXIT_NEEDS_386, 1)  /* the processor is older than an 80386 */
-PC_CONST(uint8_t, EXIT_NO_MEMORY, 2)  /* the memory block cannot hold the program */
-PC_CONST(uint8_t, EXIT_NO_ADAPTER, 8) /* no graphics adapter: the detection's ADAPTER_NONE */
-
 /* DOS, int 21h: AH, or AX where the subfunction is part of the request. */
 PC_CONST(uint8_t, DOS_PRINT_STRING, 0x09)      /* AH: write the $-terminated string at DS:DX */
 PC_CONST(uint8_t, DOS_WRITE, 0x40)             /* AH: write CX bytes from DS:DX to handle BX */

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "platform/exit_status.h"
 #include "platform/pc.h"
 
 // The operations have C linkage, so that a target may supply them in assembly.

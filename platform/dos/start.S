@@ -4,6 +4,7 @@
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i8086
+#include "platform/exit_status.h"
 #include "platform/pc.h"
         .section .text.start, "ax"
         .globl  _start

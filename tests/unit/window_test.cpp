@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/exit_status.h"
 #include "sim/probe_answers.hpp"
 #include "sim/sim_pc.hpp"
 #include "tests/unit/case_name.hpp"
@@ -15,7 +16,6 @@
 namespace {
 
 const std::string NOT_TEXT_MODE = "BRIGHTBG:  Requires a text mode\r\n";
-const int EXIT_NOT_TEXT_MODE = 3;
 
 std::string line_text(int i) { return SHOWN_LINES[i].text; }
 
