@@ -1,5 +1,5 @@
-/* The PC's names, for the C++ code and the assembly routines alike: I/O ports, BIOS and DOS
-   functions, BIOS data area offsets, segments and video modes. Each is named once, here. */
+/* The PC's names, for the C++ code and the assembly routines alike: I/O ports, interrupts, BIOS
+   and DOS functions, BIOS data area offsets, segments and video modes. Each is named once, here. */
 #ifndef PLATFORM_PC_H
 #define PLATFORM_PC_H
 
