@@ -1,7 +1,7 @@
 /* The exit statuses of BRIGHTBG and BRIGHTKP (AL of DOS_EXIT and DOS_KEEP), one table for both
    programs, so that a batch file's IF ERRORLEVEL reads each value one way after either. A row
    is a status: its name, its value, and the programs that end with it. A new status is one row;
-   the C++ build stops where two rows share a value ("redefinition of exit_status_taken<N>"). */
+   a C++ build stops where two rows share a value (a redefinition of exit_status_taken<N>). */
 #ifndef PLATFORM_EXIT_STATUS_H
 #define PLATFORM_EXIT_STATUS_H
 
