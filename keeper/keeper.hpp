@@ -1,25 +1,10 @@
-// BRIGHTKP, the resident keeper: its exit statuses and what each target supplies beneath its run
-// (the multiplex look-up, the vectors, staying resident).
+// BRIGHTKP, the resident keeper: what each target supplies beneath its run (the multiplex
+// look-up, the vectors, staying resident). Its exit statuses are platform/exit_status.h's.
 #pragma once
 
 #include <stdint.h>
 
 #include "display/intensity.hpp"
-
-// Exit statuses, numbered with BRIGHTBG's, which are 0 (a complete run), 1 (no 80386), 2 (a
-// block too small), 3 (a graphics mode) and 8 (no adapter). The keeper's startup refuses with
-// 1 and 2 as BRIGHTBG's does, and it ends with 8 where there is no adapter (those three are
-// platform/pc.h's, the same for both programs); it never ends with 3, as it installs in a
-// graphics mode too and switches at the next text mode set.
-const uint8_t EXIT_INSTALLED = 0;
-const uint8_t EXIT_ALREADY_RESIDENT = 4;   // a copy answers on the multiplex interrupt already
-const uint8_t EXIT_UNINSTALLED = 5;        // /U: the copy is gone, both vectors put back
-const uint8_t EXIT_HOOKED_SINCE = 6;       // /U refused: another program hooked a vector since
-const uint8_t EXIT_NOT_RESIDENT = 7;       // /U with no copy resident
-const uint8_t EXIT_NOT_SWITCHED = 9;       // an adapter BRIGHTBG does not switch: not installed
-const uint8_t EXIT_USAGE = 10;             // /?
-const uint8_t EXIT_UNKNOWN_ARGUMENT = 11;  // the usage, for an argument the keeper does not know
-const uint8_t EXIT_NO_MULTIPLEX = 12;      // all 256 multiplex numbers are taken
 
 // Where the keeper stands on the multiplex interrupt (AMIS, int 2Dh).
 struct keeper_presence {

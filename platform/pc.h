@@ -1,5 +1,5 @@
-/* The PC's names, for the C++ code and the assembly routines alike: I/O ports, BIOS and DOS
-   functions, BIOS data area offsets, segments and video modes. Each is named once, here. */
+/* The PC's names, for the C++ code and the assembly routines alike: I/O ports, interrupts, BIOS
+   and DOS functions, BIOS data area offsets, segments and video modes. Each is named once, here. */
 #ifndef PLATFORM_PC_H
 #define PLATFORM_PC_H
 
@@ -55,6 +55,7 @@ PC_CONST(uint8_t, VGA_GC_MISC_GRAPHICS, 0x01)    /* ... bit 0: graphics, not tex
 
 /* Interrupts. */
 PC_CONST(uint8_t, VIDEO_INTERRUPT, 0x10)     /* the video BIOS */
+PC_CONST(uint8_t, DOS_INTERRUPT, 0x21)       /* DOS's functions */
 PC_CONST(uint8_t, MULTIPLEX_INTERRUPT, 0x2D) /* the alternate multiplex interrupt (AMIS) */
 
 /* Video BIOS, int 10h: AH, or AX where the subfunction is part of the request. */
@@ -101,12 +102,6 @@ PC_CONST(uint8_t, ISP_RESERVED, 7)
 PC_CONST(uint8_t, ISP_HEADER_BYTES, 18)   /* the handler's code follows */
 PC_CONST(uint16_t, ISP_SIGNATURE, 0x424B) /* "KB" */
 PC_CONST(uint8_t, JMP_SHORT, 0xEB)        /* the opcode of both jumps */
-
-/* The exit statuses both programs end with (AL of DOS_EXIT): the shared startup's refusals, and
-   the detection's finding no graphics adapter. */
-PC_CONST(uint8_t, EXIT_NEEDS_386, 1)  /* the processor is older than an 80386 */
-PC_CONST(uint8_t, EXIT_NO_MEMORY, 2)  /* the memory block cannot hold the program */
-PC_CONST(uint8_t, EXIT_NO_ADAPTER, 8) /* no graphics adapter: the detection's ADAPTER_NONE */
 
 /* DOS, int 21h: AH, or AX where the subfunction is part of the request. */
 PC_CONST(uint8_t, DOS_PRINT_STRING, 0x09)      /* AH: write the $-terminated string at DS:DX */

@@ -5,8 +5,6 @@
 #include "platform/platform.hpp"
 #include "run/samples.hpp"
 
-const int EXIT_NOT_TEXT_MODE = 3;
-
 static const char NO_ADAPTER[] = NO_ADAPTER_MESSAGE("BRIGHTBG");
 static const char NOT_TEXT_MODE[] = "BRIGHTBG:  Requires a text mode\n";
 

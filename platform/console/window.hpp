@@ -33,5 +33,5 @@ uint8_t console_last_row(const adapter_probes& probes);
 // Fixes the console's window for the run (the BIOS's columns, rows 0 to `last_row`) and where its
 // video memory is, from the detection's probe answers (detected_probes): the mono screen in
 // mode 7, the colour one otherwise, reached only during retrace when `cga` says the colour
-// adapter is a CGA.
+// adapter is a CGA. The target: platform/dos/console.S, sim/console.cpp.
 extern "C" void console_setup(uint8_t last_row, bool cga);

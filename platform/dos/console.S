@@ -18,7 +18,11 @@ video_segment:
 retrace_sync:
         .skip   1               /* a CGA: reach its memory only during retrace */
 
-/* void console_setup(uint8_t last_row, bool cga), from detected_probes */
+/* void console_setup(uint8_t last_row, bool cga), from detected_probes. The last row and the
+   columns are stored in one word (the fields' offsets are taken from last_row: the assembler
+   compares two addresses only as their difference). */
+        fields_follow 1, "console_setup stores the last row and the columns in one word", 0, \
+          (last_row - last_row), (cols - last_row)
         routine console_setup
         mov     detected_probes + P_COLUMNS, %ah
         mov     %ax, last_row   /* AL, the last row, and AH, the columns, in one store */
@@ -79,7 +83,7 @@ retrace_sync:
         jmp     1b
 .Lplace_cursor:
         mov     $VIDEO_SET_CURSOR, %ah  /* BH = 0, the page */
-        int     $0x10                   /* some old BIOSes lose BP here: PUSHAL keeps it */
+        int     $VIDEO_INTERRUPT        /* some old BIOSes lose BP here: PUSHAL keeps it */
         pop     %es
         popal
         retl
@@ -92,7 +96,7 @@ console_begin:
         mov     video_segment, %es
         mov     cols, %bx
         mov     $VIDEO_GET_CURSOR, %ah
-        int     $0x10           /* some old BIOSes lose BP here: the callers' PUSHAL keeps it */
+        int     $VIDEO_INTERRUPT        /* some old BIOSes lose BP: the callers' PUSHAL keeps it */
         /* fall through */
 
 /* Brings the cursor in DH, DL back into the window after a byte: past the right edge to the

@@ -31,13 +31,13 @@ MEMORY_PROBE_PATTERN = 0xA55A
         stosb                           /* P_LAST_ROW */
 
         mov     $VIDEO_DISPLAY_COMBINATION, %ax
-        int     $0x10
+        int     $VIDEO_INTERRUPT
         mov     %bl, %ah
         stosw                           /* P_DCC_FUNCTION (AL), P_DCC (BL) */
 
         mov     $VIDEO_EGA_INFO, %ax
         mov     $EGA_INFO, %bx          /* BH = 0: a BIOS that does not answer leaves it */
-        int     $0x10
+        int     $VIDEO_INTERRUPT
         xchg    %bx, %ax
         stosw                           /* P_EGA_MEMORY (BL), P_EGA_MONO (BH) */
         xchg    %cx, %ax
@@ -46,7 +46,7 @@ MEMORY_PROBE_PATTERN = 0xA55A
         mov     $VIDEO_3270_CONFIG, %ax
         cwd                             /* DX = 0 */
         xor     %cx, %cx
-        int     $0x10
+        int     $VIDEO_INTERRUPT
         or      %dx, %cx
         xchg    %cx, %ax
         stosw                           /* P_PC3270 */

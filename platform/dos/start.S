@@ -4,6 +4,7 @@
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i8086
+#include "platform/exit_status.h"
 #include "platform/pc.h"
         .section .text.start, "ax"
         .globl  _start
@@ -94,9 +95,9 @@ no_memory:
         .arch   i8086
 refuse:
         mov     $DOS_PRINT_STRING, %ah
-        int     $0x21                   /* keeps BX */
+        int     $DOS_INTERRUPT          /* keeps BX */
         xchg    %ax, %bx                /* one byte, where MOV takes two */
-        int     $0x21
+        int     $DOS_INTERRUPT
 
 needs_386:
         .ascii  PROGRAM_NAME, ":  Requires an 80386 or later processor\r\n$"

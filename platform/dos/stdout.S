@@ -55,7 +55,7 @@ PRINTF_FIRST_ARGUMENT = PRINTF_FORMAT + ARGUMENT_BYTES
 .Lformatted:
         mov     $DOS_IOCTL_GET_INFO, %ax
         mov     $STDOUT_HANDLE, %bx
-        int     $0x21
+        int     $DOS_INTERRUPT
         jc      .Lheld                  /* a failed query counts as a file */
         test    %dl, %dl                /* bit 7, IOCTL_IS_DEVICE: a character device */
         jns     .Lheld
@@ -69,7 +69,7 @@ PRINTF_FIRST_ARGUMENT = PRINTF_FORMAT + ARGUMENT_BYTES
         mov     held, %di
         call    flush
         mov     $DOS_EXIT, %ah          /* AL: the status */
-        int     $0x21
+        int     $DOS_INTERRUPT
 
 /* Puts the signed AX in decimal: "%d" takes an argument's low 16 bits, as wide as the
    program's values (adapter codes) are, and 16-bit arithmetic is the shorter. Uses CX, DX. */
@@ -113,7 +113,7 @@ flush:
         jz      1f
         mov     $STDOUT_HANDLE, %bx
         mov     $DOS_WRITE, %ah
-        int     $0x21
+        int     $DOS_INTERRUPT
 1:      mov     %dx, %di                /* DOS keeps DX */
         pop     %bx
         pop     %ax
@@ -132,11 +132,11 @@ flush:
         xchg    %ax, %dx
         xor     %bx, %bx
 1:      mov     $DOS_CLOSE, %ah         /* keeps BX and DX */
-        int     $0x21
+        int     $DOS_INTERRUPT
         inc     %bx
         cmp     $PSP_HANDLE_COUNT, %bx
         jb      1b
         mov     $(DOS_KEEP << 8), %ax
-        int     $0x21
+        int     $DOS_INTERRUPT
 
         .section .note.GNU-stack, "", @progbits

@@ -19,7 +19,6 @@ sys.path.insert(0, os.path.join(ROOT, "tests"))
 import checklist  # noqa: E402, after the sys.path set-up above
 import keeper  # noqa: E402  (the keeper's resident size from its link map)
 import paths  # noqa: E402  (the programs' link maps)
-import pc  # noqa: E402  (the startup's exit statuses)
 import pictures  # noqa: E402  (PPM reading)
 import report  # noqa: E402  (a program's memory need from its link map)
 import shared  # noqa: E402  (DOS's paragraph)
@@ -96,9 +95,8 @@ def figures():
 
 
 def keeper_statuses():
-    """Every exit status BRIGHTKP can end with: its own, and the two of the startup it shares
-    with BRIGHTBG."""
-    return sorted(set(keeper.statuses().values()) | {pc.EXIT_NEEDS_386, pc.EXIT_NO_MEMORY})
+    """Every exit status BRIGHTKP can end with, those it shares with BRIGHTBG among them."""
+    return sorted(keeper.statuses().values())
 
 
 def listed_statuses(document, start, end):

@@ -1,8 +1,8 @@
 """The names the C++ and assembly sources define, for the Python tests: the host build generates
-them (tools/shared-names) from platform/pc.h and the test programs' headers of PC_CONST constants,
-and from the objects BRIGHTBG's, the keeper's and the switch's sources compile to, their messages
-and exit statuses among them. Each constant is a name of this module; COMPILED holds the
-objects."""
+them (tools/shared-names) from platform/pc.h, platform/exit_status.h and the test programs'
+headers of PC_CONST constants, and from the objects BRIGHTBG's, the keeper's and the switch's
+sources compile to, their messages and exit statuses among them. Each constant is a name of this
+module; COMPILED holds the objects."""
 import importlib.util
 import os
 

@@ -6,6 +6,7 @@
 
 #include "display/intensity.hpp"
 #include "platform/detect/adapter.hpp"
+#include "platform/exit_status.h"
 #include "sim/sim_pc.hpp"
 #include "tests/unit/case_name.hpp"
 #include "tests/unit/screen_expect.hpp"
@@ -75,17 +76,20 @@ TEST_P(RunTest, ShowsSixLinesAroundTheSwitch) {
   for (int i = 0; i < 6; ++i) {
     const shown_line& line = SHOWN_LINES[i];
     const std::string text = line.text;
-    expect_text(m, row, 0, text, line.attr);
-    if (i == 0) expect_blanks(m, row, text.size(), m.cols, line.attr);
-    if (i > 0) expect_untouched(m, row, text.size(), m.cols, row);
+    EXPECT_TRUE(shows_text(m, row, 0, text, line.attr));
+    if (i == 0) {
+      EXPECT_TRUE(shows_blanks(m, row, text.size(), m.cols, line.attr));
+    } else {
+      EXPECT_TRUE(untouched(m, row, text.size(), m.cols, row));
+    }
     if (i == 2 && c.warning) {
-      expect_dos_text(m, row + 1, 0, WARNING.substr(2, 74));
-      expect_untouched(m, row + 2, 0, m.cols, row + 2);
+      EXPECT_TRUE(shows_dos_text(m, row + 1, 0, WARNING.substr(2, 74)));
+      EXPECT_TRUE(untouched(m, row + 2, 0, m.cols, row + 2));
       row += 2;
     }
     ++row;
   }
-  expect_untouched(m, row, 0, m.cols, row);
+  EXPECT_TRUE(untouched(m, row, 0, m.cols, row));
   EXPECT_EQ(m.cursor_row(), row - 1);
   EXPECT_EQ(m.cursor_col(), std::string(SHOWN_LINES[5].text).size());
 }
@@ -99,7 +103,7 @@ TEST(RunTest, PlainMonochromeEndsWithTheFatalMessageAndTouchesNothing) {
     s.col = 10;
     s.stdout_device = device;
     sim_pc& m = sim_power_on(s);
-    EXPECT_EQ(sim_run(), 8);
+    EXPECT_EQ(sim_run(), EXIT_NO_ADAPTER);
     EXPECT_EQ(m.stdout_bytes, FATAL);
     EXPECT_EQ(m.stdout_writes, 1);
     EXPECT_TRUE(m.port_writes.empty());
@@ -108,11 +112,11 @@ TEST(RunTest, PlainMonochromeEndsWithTheFatalMessageAndTouchesNothing) {
     for (int row = 0; row < m.rows; ++row) {
       if (device && row == 3) {
         // DOS console output put the message at the cursor, in the cells' own attributes.
-        expect_untouched(m, row, 0, 10, row);
-        expect_dos_text(m, row, 10, FATAL.substr(0, 53));
-        expect_untouched(m, row, 63, m.cols, row);
+        EXPECT_TRUE(untouched(m, row, 0, 10, row));
+        EXPECT_TRUE(shows_dos_text(m, row, 10, FATAL.substr(0, 53)));
+        EXPECT_TRUE(untouched(m, row, 63, m.cols, row));
       } else {
-        expect_untouched(m, row, 0, m.cols, row);
+        EXPECT_TRUE(untouched(m, row, 0, m.cols, row));
       }
     }
     EXPECT_EQ(m.cursor_row(), device ? 4 : 3);
@@ -129,7 +133,7 @@ TEST(RunTest, MonochromeBesideACgaSwitchesTheCgaAndLeavesTheBiosCopy) {
   EXPECT_EQ(m.cga_mode_control, 0x09);
   EXPECT_EQ(m.bda[BDA_CRT_MODE_SET], 0x29);
   EXPECT_TRUE(m.stdout_bytes.empty());
-  expect_text(m, 0, 0, SHOWN_LINES[0].text, SHOWN_LINES[0].attr);  // on the mono screen
+  EXPECT_TRUE(shows_text(m, 0, 0, SHOWN_LINES[0].text, SHOWN_LINES[0].attr));  // on the mono screen
 }
 
 // The value for each mode and BIOS copy is cga_mode_control_value's, tabled in
@@ -152,8 +156,9 @@ TEST(RunTest, RedirectedOutputKeepsTheScreenForTheSamplesAndWritesOnceAtExit) {
   EXPECT_EQ(sim_run(), 0);
   EXPECT_EQ(m.stdout_bytes, WARNING);
   EXPECT_EQ(m.stdout_writes, 1);
-  for (int i = 0; i < 6; ++i) expect_text(m, i, 0, SHOWN_LINES[i].text, SHOWN_LINES[i].attr);
-  expect_untouched(m, 6, 0, m.cols, 6);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_TRUE(shows_text(m, i, 0, SHOWN_LINES[i].text, SHOWN_LINES[i].attr));
+  EXPECT_TRUE(untouched(m, 6, 0, m.cols, 6));
 }
 
 TEST(RunTest, RunningTwiceChangesNothingMoreThanTheLines) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/exit_status.h"
 #include "sim/probe_answers.hpp"
 #include "sim/sim_pc.hpp"
 #include "tests/unit/case_name.hpp"
@@ -15,7 +16,6 @@
 namespace {
 
 const std::string NOT_TEXT_MODE = "BRIGHTBG:  Requires a text mode\r\n";
-const int EXIT_NOT_TEXT_MODE = 3;
 
 std::string line_text(int i) { return SHOWN_LINES[i].text; }
 
@@ -52,7 +52,8 @@ TEST_P(CursorTest, ComesIntoTheWindowBeforeAnythingIsWritten) {
   // Any store outside the screen's cells throws, so a run that aims past the window fails here.
   sim_pc& m = sim_power_on(c.setup);
   ASSERT_EQ(sim_run(), 0);
-  for (int row = 0; row < c.line_one_row; ++row) expect_untouched(m, row, 0, m.cols, row + c.shift);
+  for (int row = 0; row < c.line_one_row; ++row)
+    EXPECT_TRUE(untouched(m, row, 0, m.cols, row + c.shift));
   // Each line starts on the row after the previous one and wraps at the right edge.
   int row = c.line_one_row;
   int col = c.line_one_col;
@@ -60,7 +61,7 @@ TEST_P(CursorTest, ComesIntoTheWindowBeforeAnythingIsWritten) {
     std::string text = line_text(i);
     for (size_t at = 0;;) {
       size_t fits = std::min<size_t>(m.cols - col, text.size() - at);
-      expect_text(m, row, col, text.substr(at, fits), SHOWN_LINES[i].attr);
+      EXPECT_TRUE(shows_text(m, row, col, text.substr(at, fits), SHOWN_LINES[i].attr));
       at += fits;
       col += fits;
       if (at == text.size()) break;
@@ -115,8 +116,9 @@ TEST(WindowRowsTest, A132By43ScreenTakesAllSixLinesAtTheLeftColumn) {
   sim_pc& m = sim_power_on(s);
   ASSERT_EQ(sim_run(), 0);
   // Lines 4-6 each scrolled once at the bottom of the 43 rows.
-  for (int i = 0; i < 6; ++i) expect_text(m, 37 + i, 0, line_text(i), SHOWN_LINES[i].attr);
-  expect_untouched(m, 36, 0, m.cols, 39);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_TRUE(shows_text(m, 37 + i, 0, line_text(i), SHOWN_LINES[i].attr));
+  EXPECT_TRUE(untouched(m, 36, 0, m.cols, 39));
 }
 
 TEST(GraphicsModeTest, StandardModesAreGraphicsButForTheTextModes) {
@@ -173,7 +175,7 @@ TEST_P(RefusalTest, GraphicsModesEndWithStatusThreeAndTouchNothing) {
   if (!c.refused) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(m.stdout_bytes.empty());
-    expect_text(m, 5, 7, line_text(0), SHOWN_LINES[0].attr);
+    EXPECT_TRUE(shows_text(m, 5, 7, line_text(0), SHOWN_LINES[0].attr));
     return;
   }
   EXPECT_EQ(status, EXIT_NOT_TEXT_MODE);
@@ -183,7 +185,7 @@ TEST_P(RefusalTest, GraphicsModesEndWithStatusThreeAndTouchNothing) {
   EXPECT_TRUE(m.bios_calls.empty());
   EXPECT_TRUE(m.blink);
   EXPECT_TRUE(std::equal(std::begin(m.bda), std::end(m.bda), bda));
-  for (int row = 0; row < m.rows; ++row) expect_untouched(m, row, 0, m.cols, row);
+  for (int row = 0; row < m.rows; ++row) EXPECT_TRUE(untouched(m, row, 0, m.cols, row));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RefusalTest, testing::ValuesIn(REFUSAL_CASES), case_name());

@@ -41,7 +41,6 @@ capture stdout_capture, stderr_capture;
 bool stdout_console;
 
 const uint8_t DOS_TERMINATE_INT = 0x20;
-const uint8_t DOS_INT = 0x21;
 
 // The first MCB: clear of the loader, whose code and data end below 1000h:0000h.
 const uint16_t ARENA_FIRST = 0x1000;
@@ -380,7 +379,7 @@ void dos_start(const disk_file* files, uint8_t count, uint16_t segment, uint16_t
   }
   memory_start(ARENA_FIRST, arena_end);
   set_vector(DOS_TERMINATE_INT, 0, reinterpret_cast<uintptr_t>(int20_handler));
-  set_vector(DOS_INT, 0, reinterpret_cast<uintptr_t>(int21_handler));
+  set_vector(DOS_INTERRUPT, 0, reinterpret_cast<uintptr_t>(int21_handler));
   set_vector(MULTIPLEX_INTERRUPT, 0, reinterpret_cast<uintptr_t>(multiplex_iret));
 }
 

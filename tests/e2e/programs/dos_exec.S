@@ -24,7 +24,7 @@ dos_exec:
         xchg    %ax, %dx                /* the path */
         mov     $DOS_EXEC_LOAD_RUN, %ax
         mov     $exec_block, %bx
-        int     $0x21
+        int     $DOS_INTERRUPT
         cli
         mov     %cs:saved_ss, %ss
         mov     %cs:saved_esp, %esp

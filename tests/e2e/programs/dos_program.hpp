@@ -14,7 +14,10 @@ const uint16_t OWN_PARAGRAPHS = 0x1000;
 
 static inline uint16_t dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
                            uint16_t di = 0) {
-  asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+D"(di) : : "cc", "memory");
+  asm volatile("int %[dos]"
+               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+D"(di)
+               : [dos] "i"(DOS_INTERRUPT)
+               : "cc", "memory");
   return ax;
 }
 
@@ -23,7 +26,7 @@ static inline uint16_t dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16
 const uint16_t ALLOCATE_ALL = 0xFFFF;
 static inline uint16_t dos_largest_free() {
   uint16_t ax = DOS_ALLOCATE << 8, bx = ALLOCATE_ALL;
-  asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
+  asm volatile("int %[dos]" : "+a"(ax), "+b"(bx) : [dos] "i"(DOS_INTERRUPT) : "cc", "memory");
   return bx;
 }
 
@@ -31,9 +34,9 @@ static inline uint16_t dos_largest_free() {
 // lists.
 static inline uint16_t first_mcb() {
   uint16_t segment, offset;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+  asm volatile("pushw %%es\n\tint %[dos]\n\tmovw %%es, %0\n\tpopw %%es"
                : "=r"(segment), "=b"(offset)
-               : "a"(DOS_LIST_OF_LISTS << 8)
+               : "a"(DOS_LIST_OF_LISTS << 8), [dos] "i"(DOS_INTERRUPT)
                : "cc", "memory");
   return peek_far(segment, offset - LIST_FIRST_MCB);
 }

@@ -54,9 +54,9 @@ struct regs {
 static inline regs int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
                          uint16_t di = 0) {
   // Some BIOSes lose BP; ES is the program's own segment, as the VBE call wants for ES:DI.
-  asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
+  asm volatile("pushw %%bp\n\tint %[video]\n\tpopw %%bp"
                : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+D"(di)
-               :
+               : [video] "i"(VIDEO_INTERRUPT)
                : "cc", "memory", "si");
   return {ax, bx, cx, dx};
 }

@@ -88,15 +88,18 @@ static memory_layout layout;
 static uint16_t dos_allocate(uint16_t paragraphs) {
   uint16_t ax = DOS_ALLOCATE << 8, bx = paragraphs;
   bool failed;
-  asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "=@ccc"(failed) : : "memory");
+  asm volatile("int %[dos]"
+               : "+a"(ax), "+b"(bx), "=@ccc"(failed)
+               : [dos] "i"(DOS_INTERRUPT)
+               : "memory");
   return failed ? 0 : ax;
 }
 
 static void dos_free(uint16_t segment) {
   uint16_t ax = DOS_FREE << 8;
-  asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
+  asm volatile("pushw %%es\n\tmovw %w[segment], %%es\n\tint %[dos]\n\tpopw %%es"
                : "+a"(ax)
-               : "r"(segment)
+               : [segment] "r"(segment), [dos] "i"(DOS_INTERRUPT)
                : "cc", "memory");
 }
 
