@@ -64,14 +64,14 @@ class Usage(argparse.ArgumentParser):
         self.exit(2, "demo: %s\n" % message)
 
 
-def pick_adapter(given):
-    """The adapter by its name, in any case. An unknown name ends the demo with one line that
-    names the setting as the user gave it (make demo's MACHINE=, or --machine) and the known
-    names."""
+def pick_adapter(parser, given):
+    """The adapter by its name, in any case. An unknown name ends the demo as an argument error,
+    in one line that names the setting as the user gave it (make demo's MACHINE=, or --machine)
+    and the known names."""
     name = given.lower()
     if name not in ADAPTERS:
         setting = "MACHINE=" if os.environ.get("MACHINE") == given else "--machine "
-        raise SystemExit("demo: %s%s is not an adapter the demo knows; the known ones: %s" % (
+        parser.error("%s%s is not an adapter the demo knows; the known ones: %s" % (
             setting, given, ", ".join(ADAPTERS)))
     return name
 
@@ -329,7 +329,7 @@ def main():
     parser.add_argument("--picture", help="the screenshot's path "
                         "(default build/demo/brightbg-ADAPTER.png)")
     args = parser.parse_args()
-    args.machine = pick_adapter(args.machine)
+    args.machine = pick_adapter(parser, args.machine)
     driver, machine = ADAPTERS[args.machine]
     emulator = EMULATOR_NAMES[driver.NAME]
     use_window = driver is dosbox and bool(os.environ.get("DISPLAY")) and not args.headless

@@ -214,7 +214,7 @@ def names_problems():
     ones, no traceback; the page's adapters must all be among them."""
     run = run_demo(UNKNOWN)
     said = (run.stdout + run.stderr).strip()
-    found = [] if run.returncode != 0 else ["exit status 0"]
+    found = [] if run.returncode == 2 else ["exit status %d, not 2" % run.returncode]
     if "Traceback" in said or len(said.splitlines()) != 1:
         found.append("not one line: " + said[-300:])
     if "MACHINE=" + UNKNOWN not in said or "--machine" in said:
