@@ -21,7 +21,9 @@ module.exports = [
   {
     files: ["web/brightbg-web.js"],
     languageOptions: {
-      globals: { PC_PALETTE: "readonly", nearest_colour: "readonly", emulators: "readonly" },
+      globals: { PC_PALETTE: "readonly", nearest_colour: "readonly", emulators: "readonly",
+        // The programs' messages and numbers stand ahead of it too (tools/program-names-js).
+        PROGRAM_MESSAGES: "readonly", PROGRAM_NUMBERS: "readonly", PLAIN_WORDS: "readonly" },
     },
   },
   {

@@ -12,6 +12,7 @@ then a mode set, then BRIGHTBG's sample lines written by a build without BRIGHTB
 still bright where the keeper switched after the mode set."""
 
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -51,6 +52,9 @@ ADAPTERS = {
 DEMO_DISPLAYS = range(90, 100)  # X display numbers the headless demo may use
 WARNING_TEXT = "Warning:"
 EMULATOR_NAMES = {"dosbox": "DOSBox 0.74", "dosboxx": "DOSBox-X"}
+# The plain words the demo and the try-it page share for what BRIGHTBG found.
+with open(os.path.join(ROOT, "web", "words.json")) as _f:
+    WORDS = json.load(_f)
 
 
 class Usage(argparse.ArgumentParser):
@@ -60,11 +64,16 @@ class Usage(argparse.ArgumentParser):
         self.exit(2, "demo: %s\n" % message)
 
 
-def adapter_name(text):
-    if text not in ADAPTERS:
-        raise argparse.ArgumentTypeError("no adapter %r; the known ones: %s" % (
-            text, ", ".join(ADAPTERS)))
-    return text
+def pick_adapter(parser, given):
+    """The adapter by its name, in any case. An unknown name ends the demo as an argument error,
+    in one line that names the setting as the user gave it (make demo's MACHINE=, or --machine)
+    and the known names."""
+    name = given.lower()
+    if name not in ADAPTERS:
+        setting = "MACHINE=" if os.environ.get("MACHINE") == given else "--machine "
+        parser.error("%s%s is not an adapter the demo knows; the known ones: %s" % (
+            setting, given, ", ".join(ADAPTERS)))
+    return name
 
 
 def need_packages(names):
@@ -164,14 +173,35 @@ def keeper_status(files):
 
 
 def keeper_outcome(files):
-    """What BRIGHTKP did, in words: installed, or refused with its exit status and message."""
+    """What BRIGHTKP did, in two lines: its message as it printed it, then installed or not,
+    with its exit status."""
     said = files.get(KEEPER_OUT, b"").decode("cp437").strip().replace("\r\n", " / ")
     status = keeper_status(files)
+    message = "BRIGHTKP's message: %s" % (said or "none")
     if status is None:
-        return "BRIGHTKP: no exit status recorded; it said: %s" % (said or "nothing")
+        return [message, "BRIGHTKP's outcome: unknown, no exit status recorded"]
     if status == KEEPER_STATUSES["EXIT_INSTALLED"]:
-        return "BRIGHTKP: installed and resident, exit status %d (%s)" % (status, said)
-    return "BRIGHTKP: not installed, exit status %d: %s" % (status, said or "no message")
+        return [message, "BRIGHTKP's outcome: installed and resident, exit status %d" % status]
+    return [message, "BRIGHTKP's outcome: not installed, exit status %d" % status]
+
+
+def keeper_caption(files, status, bright, emulator_keeps):
+    """What the keeper did, in one line: printed under the screen and drawn under the picture,
+    since the mode set wipes BRIGHTKP's own message from the screen."""
+    outcome = keeper_status(files)
+    if outcome != KEEPER_STATUSES["EXIT_INSTALLED"]:
+        shown = "no sample line written" if status == pc.EXIT_NO_ADAPTER else \
+            "the last three lines blink"
+        return "BRIGHTKP not installed (exit status %s): nothing switched, %s" % (
+            "unknown" if outcome is None else outcome, shown)
+    if not bright:
+        return "BRIGHTKP installed, yet the last three lines blink: it did not switch again " \
+            "after the mode set"
+    if emulator_keeps:
+        return "BRIGHTKP installed and switched; the mode set kept bright backgrounds by " \
+            "itself here, so the picture does not show the keeper's switch after it"
+    return "BRIGHTKP installed; the mode set brought blinking back and BRIGHTKP switched " \
+        "again: the last three lines are bright"
 
 
 def edges(picture):
@@ -194,18 +224,28 @@ FRAME_GAP_COLOUR = "#808080"
 PNG_TIMELESS = ["-define", "png:exclude-chunks=date,time"]
 
 
-def save_picture(shot, other, picture, blinking):
+# A caption drawn under the picture: its band's height, type and colours.
+CAPTION_BAND = "0x28"
+CAPTION_FONT = ["-font", "DejaVu-Sans", "-pointsize", "14"]
+CAPTION_BACKGROUND = (0x20, 0x20, 0x20)
+CAPTION_COLOURS = ["-background", "#%02x%02x%02x" % CAPTION_BACKGROUND, "-fill", "#ffffff"]
+
+
+def save_picture(shot, other, picture, blinking, caption=None):
     """The screenshot as PNG: where lines blink, the on phase and the off phase side by side;
     elsewhere the one of the two shots that shows the cursor, so that a picture made again is
-    the same whenever the cursor's own blink was caught."""
+    the same whenever the cursor's own blink was caught. A caption, where given, goes in a band
+    under the frames."""
     frames = [shot] if other is None else sorted([shot, other], key=edges, reverse=True)
-    if not blinking or len(frames) == 1:
-        subprocess.run(["convert", frames[0]] + PNG_TIMELESS + [picture], check=True)
-        return False
-    subprocess.run(["convert"] + frames + ["-bordercolor", FRAME_GAP_COLOUR, "-border",
-                                           FRAME_GAP, "+append"] + PNG_TIMELESS + [picture],
-                   check=True)
-    return True
+    two = blinking and len(frames) == 2
+    command = ["convert"] + (frames + ["-bordercolor", FRAME_GAP_COLOUR, "-border", FRAME_GAP,
+                                       "+append"] if two else [frames[0]])
+    if caption:
+        command += ["+repage"] + CAPTION_COLOURS + ["-gravity", "South", "-splice",
+                                                    CAPTION_BAND] + \
+            CAPTION_FONT + ["-annotate", "+0+6", caption]
+    subprocess.run(command + PNG_TIMELESS + [picture], check=True)
+    return two
 
 
 def shown_rows(report):
@@ -226,20 +266,29 @@ def bright_backgrounds(report, picture):
                               pictures.lines_in_report(report))
 
 
+def code_words(name):
+    """An adapter code of BRIGHTBG's detection, by its C++ name: its value and what it means."""
+    return "adapter code %d, BRIGHTBG's code for %s" % (
+        shared.number("run/main.cpp", name, signed=True), WORDS["codes"][name])
+
+
 def adapter_found(report, machine):
     """The adapter as the run showed it, in words."""
     status = report["runs"][1]["status"] & 0xFF
     calls = reports.palette_calls(report["calls"].get(1, []))
     if status == pc.EXIT_NO_ADAPTER:
-        return "no graphics adapter (a plain monochrome card): nothing switched"
+        return "none (adapter code %d): nothing switched" % pc.ADAPTER_NONE
     if status == pc.EXIT_NEEDS_386:
         return "none looked for: the processor is older than an 80386"
     if any(WARNING_TEXT in line for line in screen_lines(report)):
-        return "not a CGA, EGA or VGA (machine=%s): nothing switched" % machine
+        return "%s (machine=%s), as its warning says: nothing switched" % (
+            WORDS["not_switched"].lower(), machine)
     if calls:
-        kind = "VGA (code 9)" if pc.is_vga(report["machine"]) else "EGA (code 3)"
+        kind = "VGA (%s)" % code_words("ADAPTER_VGA") if pc.is_vga(report["machine"]) \
+            else "EGA (%s)" % code_words("ADAPTER_EGA")
         return kind + ": switched through the video BIOS, int 10h AX=1003h BL=0"
-    return "CGA (code 1): switched through the mode control register, port 3D8h"
+    return "CGA (%s): switched through the mode control register, port 3D8h" % code_words(
+        "ADAPTER_CGA")
 
 
 def sgr(rgb, background):
@@ -272,8 +321,7 @@ def render(report, bright):
 
 def main():
     parser = Usage(description=__doc__)
-    parser.add_argument("--machine", type=adapter_name,
-                        default=os.environ.get("MACHINE") or "vga",
+    parser.add_argument("--machine", default=os.environ.get("MACHINE") or "vga",
                         help="the adapter: %s (default vga, or $MACHINE)" % ", ".join(ADAPTERS))
     parser.add_argument("--headless", action="store_true", help="even where there is a display")
     parser.add_argument("--keeper", action="store_true",
@@ -281,6 +329,7 @@ def main():
     parser.add_argument("--picture", help="the screenshot's path "
                         "(default build/demo/brightbg-ADAPTER.png)")
     args = parser.parse_args()
+    args.machine = pick_adapter(parser, args.machine)
     driver, machine = ADAPTERS[args.machine]
     emulator = EMULATOR_NAMES[driver.NAME]
     use_window = driver is dosbox and bool(os.environ.get("DISPLAY")) and not args.headless
@@ -312,13 +361,19 @@ def main():
             ROOT, "build", "demo", "%s-%s.png" % (name.lower(), args.machine)))
         os.makedirs(os.path.dirname(picture), exist_ok=True)
         report, shot, other, files = headless(driver, machine, folder, args.keeper)
+        status = report["runs"][1]["status"] & 0xFF
         bright = bright_backgrounds(report, shot)
-        lines = report["runs"][1]["status"] & 0xFF != pc.EXIT_NO_ADAPTER
-        blinks = save_picture(shot, other, picture, lines and not bright)
+        case = Keeper("demo", machine, on=(driver.NAME,)) if args.keeper else \
+            demo_case(machine, driver)
+        limits = [limit for limit in driver.LIMITS if limit.on_screen and limit.applies(case)]
+        # Where the emulator's own mode set keeps bright backgrounds, the keeper's demo cannot
+        # show its switch after the mode set; the caption says so.
+        caption = keeper_caption(files, status, bright, bool(limits)) if args.keeper else None
+        blinks = save_picture(shot, other, picture, status != pc.EXIT_NO_ADAPTER and not bright,
+                              caption)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
-    status = report["runs"][1]["status"] & 0xFF
     if args.keeper:
         print("BRIGHTKP first, then a mode set, then the sample lines from a build with no "
               "switch of their own, on %s, adapter %s (machine=%s); the DOS screen afterwards:" % (
@@ -328,6 +383,9 @@ def main():
             emulator, args.machine, machine))
     for line in render(report, bright):
         print(line)
+    if status == pc.EXIT_NO_ADAPTER and not args.keeper:
+        print("  what that means: gdriver = %d is BRIGHTBG's code for %s, so it switched nothing "
+              "and wrote no sample line" % (pc.ADAPTER_NONE, WORDS["codes"]["ADAPTER_NONE"]))
     print("screenshot: %s" % picture)
     if blinks:
         print("  two frames side by side: the lines that blink are shown on the left and hidden "
@@ -337,22 +395,17 @@ def main():
     else:
         print("attribute bit 7: %s" % ("bright backgrounds" if bright else "blinking"))
     if args.keeper:
-        case = Keeper("demo", machine, on=(driver.NAME,))
-    else:
-        case = demo_case(machine, driver)
-    limits = [limit.text for limit in driver.LIMITS if limit.on_screen and limit.applies(case)]
-    if args.keeper:
-        print(keeper_outcome(files))
-        installed = keeper_status(files) == KEEPER_STATUSES["EXIT_INSTALLED"]
-        print("switched by: %s" % (
-            "nothing: the keeper is not installed" if not installed else
-            "nothing: the keeper did not act" if not bright else
-            "BRIGHTKP, as far as this emulator can show it (see below)" if limits else
-            "BRIGHTKP, after the mode set"))
+        for line in keeper_outcome(files):
+            print(line)
+        print("what the keeper did (the picture's caption): %s" % caption)
     else:
         print("adapter: %s" % adapter_found(report, machine))
-    for text in limits:
-        print("what %s cannot show here: %s" % (emulator, text))
+    for limit in limits:
+        print("what %s cannot show here: %s" % (emulator, limit.text))
+        if args.keeper and driver is dosboxx:
+            print("  that step did not run in this demo: it makes no request for blinking, so "
+                  "the mode set found bright backgrounds already; make test runs it (the "
+                  "keeper_%s case)" % machine)
     print(("the sample lines' program: exit status %d" if args.keeper else "exit status: %d") %
           status)
     return 0

@@ -1,4 +1,5 @@
-// Drives the try-it page in headless Chromium and checks BRIGHTBG's screen, output and exit status.
+// Drives the try-it page in headless Chromium and checks BRIGHTBG's screen, output and exit status,
+// and BRIGHTKP's trial beside a run without it.
 "use strict";
 
 const fs = require("fs");
@@ -8,15 +9,20 @@ const { chromium } = require("playwright-core");
 
 const ROOT = path.resolve(__dirname, "..", "..");
 const SITE = path.join(ROOT, "build", "web");
-// The page's palette, as tools/build-web generates it.
+// The page's palette, and the programs' messages from their sources, as tools/build-web
+// generates them.
 const { PC_PALETTE, nearest_colour } = require(path.join(SITE, "pc-palette.js"));
+const { PROGRAM_MESSAGES, PROGRAM_NUMBERS, PLAIN_WORDS } = require(
+  path.join(SITE, "program-names.js"));
 const SHOTS = path.join(ROOT, "build", "web-test");
 const CASE_TIMEOUT_MS = 120000;
 // What the page sees of a trap in DOSBox-X's WebAssembly code.
 const EMULATOR_CRASHES = ["unreachable", "null function or function signature mismatch"];
 
-const FATAL = "BRIGHTBG:  No graphics adapter detected, gdriver = -2";
-const WARNING = "Warning:  Graphics adapter must be CGA, EGA, or VGA for intense background";
+const FATAL = PROGRAM_MESSAGES.BRIGHTBG.NO_ADAPTER.replace("%d", PROGRAM_NUMBERS.ADAPTER_NONE)
+  .trim();
+const WARNING = PROGRAM_MESSAGES.BRIGHTBG.WARNING.trim();
+const INSTALLED = PROGRAM_MESSAGES.BRIGHTKP.INSTALLED.trim();
 
 // Colour numbers in PC_PALETTE.
 const BLACK = 0, BLUE = 1, GREEN = 2, RED = 4;
@@ -29,22 +35,35 @@ const SAMPLE_COLUMNS = 46;  // the shortest sample line, so these cells carry it
 // One row per case: the adapter picked on the page, how it is picked and run (mouse, or keyboard
 // alone), the viewport width, the exit status, the messages that standard output must and must
 // not hold, what "What BRIGHTBG detected" must say, and, where colours are checked, the
-// background of each sample line in screen order.
+// background of each sample line in screen order, and whether the last three lines blink (the
+// page must then show both blink phases: the drawn one has exactly those three rows lit more).
+// A keeper row runs BRIGHTKP's trial instead: the backgrounds each of its two screens must show
+// (with BRIGHTKP, bright; without, the same three dark ones, blinking), and what BRIGHTKP said.
 // With crash set, the test makes the page meet an emulator crash as soon as the first attempt
 // draws, and the page must start a fresh emulator at once, still show the right result, and
 // say in its final status line that a fresh emulator ran.
 const WIDE = 1280, PHONE = 390;
 const VGA_BACKGROUNDS = [GREEN, BLUE, RED, BRIGHT_GREEN, BRIGHT_BLUE, BRIGHT_RED];
+const BLINKING_BACKGROUNDS = [GREEN, BLUE, RED, GREEN, BLUE, RED];
+const BLINKING_ROWS = 3;
 const CASES = [
   { name: "VGA", adapter: "vga", via: "mouse", width: WIDE, status: 0,
-    has: [], lacks: [FATAL, WARNING], detected: "A VGA,", backgrounds: VGA_BACKGROUNDS },
-  { name: "MDA", adapter: "mda", via: "keyboard", width: WIDE, status: 8,
-    has: [FATAL], lacks: [WARNING], detected: "No graphics adapter", backgrounds: null },
+    has: [], lacks: [FATAL, WARNING], detected: "A VGA,", backgrounds: VGA_BACKGROUNDS,
+    blinks: false },
+  { name: "MDA", adapter: "mda", via: "keyboard", width: WIDE, status: PROGRAM_NUMBERS.EXIT_NO_ADAPTER,
+    has: [FATAL], lacks: [WARNING], detected: "No graphics adapter", backgrounds: null,
+    blinks: false },
   { name: "Hercules", adapter: "hercules", via: "mouse", width: PHONE, status: 0,
-    has: [WARNING], lacks: [FATAL], detected: "it does not switch", backgrounds: null },
+    has: [WARNING], lacks: [FATAL], detected: PLAIN_WORDS.not_switched, backgrounds: null,
+    blinks: true },
   { name: "VGA after an emulator crash", adapter: "vga", via: "mouse", width: WIDE, status: 0,
     has: [], lacks: [FATAL, WARNING], detected: "A VGA,", backgrounds: VGA_BACKGROUNDS,
-    crash: true },
+    blinks: false, crash: "brightbg" },
+  { name: "BRIGHTKP and a mode set, beside the same without it", keeper: true, width: WIDE,
+    via: "mouse", with: VGA_BACKGROUNDS, without: BLINKING_BACKGROUNDS, said: INSTALLED },
+  { name: "BRIGHTKP's trial after an emulator crash", keeper: true, width: PHONE,
+    via: "mouse", with: VGA_BACKGROUNDS, without: BLINKING_BACKGROUNDS, said: INSTALLED,
+    crash: "with" },
 ];
 const VIEWPORT_HEIGHT = 900;
 // From a crash to the first frame of the fresh emulator.
@@ -146,6 +165,104 @@ async function start_run(page, test, problems) {
   await page.keyboard.press("Enter");
 }
 
+// What a run of BRIGHTBG must show: its status, its output, what it found, the focus where the
+// keyboard left it, the screen's colours, and where lines blink, both blink phases.
+async function brightbg_problems(page, test) {
+  const problems = [];
+  if (test.via === "keyboard") {
+    const focused = await page.evaluate(() => document.activeElement?.id);
+    if (focused !== "run") problems.push(`after the run the focus is on "${focused}", not Run`);
+  }
+
+  const status = (await page.textContent("#result-status")).trim();
+  const stdout = await page.textContent("#result-stdout");
+  if (status !== String(test.status)) {
+    problems.push(`exit status shown is "${status}", expected ${test.status}`);
+  }
+  for (const text of test.has) {
+    if (!stdout.includes(text)) problems.push(`standard output lacks "${text}"`);
+  }
+  for (const text of test.lacks) {
+    if (stdout.includes(text)) problems.push(`standard output holds "${text}"`);
+  }
+  const detected = await page.textContent("#result-detected");
+  if (!detected.includes(test.detected)) {
+    problems.push(`"What BRIGHTBG detected" says "${detected}", not "${test.detected}"`);
+  }
+
+  const screen = await canvas_pixels(page, "screen");
+  const lit = screen.pixels.some((value, i) => i % 4 !== 3 && value !== 0);
+  if (!lit) problems.push("the canvas shows nothing but black");
+  if (test.backgrounds) {
+    const found = row_backgrounds(screen.width, screen.height, screen.pixels);
+    if (JSON.stringify(found) !== JSON.stringify(test.backgrounds)) {
+      problems.push(`line backgrounds are colours [${found}], expected [${test.backgrounds}]`);
+    }
+  }
+  const shown = await page.evaluate(() => !document.getElementById("phases").hidden);
+  if (shown !== test.blinks) {
+    problems.push(`the two blink phases are ${shown ? "" : "not "}shown`);
+  } else if (test.blinks) {
+    const more = lit_rows(await canvas_pixels(page, "phase-drawn")) -
+      lit_rows(await canvas_pixels(page, "phase-hidden"));
+    if (more !== BLINKING_ROWS) {
+      problems.push(`the drawn phase has ${more} more lit rows than the hidden one, not ` +
+        BLINKING_ROWS);
+    }
+  }
+  return problems;
+}
+
+// What BRIGHTKP's trial must show: on the screen with BRIGHTKP its bright backgrounds and its
+// message, on the one without the same lines' dark backgrounds, blinking.
+async function keeper_problems(page, test) {
+  const problems = [];
+  for (const side of ["with", "without"]) {
+    const screen = await canvas_pixels(page, "keeper-screen-" + side);
+    const found = row_backgrounds(screen.width, screen.height, screen.pixels);
+    if (JSON.stringify(found) !== JSON.stringify(test[side])) {
+      problems.push(`${side} BRIGHTKP the line backgrounds are colours [${found}], expected ` +
+        `[${test[side]}]`);
+    }
+    const said = await page.textContent("#keeper-said-" + side);
+    if ((side === "with") !== said.includes(test.said)) {
+      problems.push(`${side} BRIGHTKP "BRIGHTKP said" shows "${said}"`);
+    }
+    const backgrounds = await page.textContent("#keeper-backgrounds-" + side);
+    const blinking = backgrounds.includes("blinking");
+    if (blinking !== (side === "without")) {
+      problems.push(`${side} BRIGHTKP the backgrounds are said as "${backgrounds}"`);
+    }
+  }
+  return problems;
+}
+
+// A canvas of the page: its size and its RGBA pixels.
+function canvas_pixels(page, id) {
+  return page.evaluate((canvas_id) => {
+    const canvas = document.getElementById(canvas_id);
+    const image = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+    return { width: image.width, height: image.height, pixels: Array.from(image.data) };
+  }, id);
+}
+
+// How many text rows hold any pixel that is not black.
+function lit_rows(screen) {
+  const cell_h = screen.height / TEXT_ROWS;
+  let lit = 0;
+  for (let row = 0; row < TEXT_ROWS; row++) {
+    let any = false;
+    for (let y = Math.floor(row * cell_h); y < Math.floor((row + 1) * cell_h) && !any; y++) {
+      for (let x = 0; x < screen.width && !any; x++) {
+        const i = (y * screen.width + x) * 4;
+        any = screen.pixels[i] !== 0 || screen.pixels[i + 1] !== 0 || screen.pixels[i + 2] !== 0;
+      }
+    }
+    if (any) lit++;
+  }
+  return lit;
+}
+
 async function run_case(browser, base, test) {
   const context = await browser.newContext({
     viewport: { width: test.width, height: VIEWPORT_HEIGHT },
@@ -176,50 +293,24 @@ async function run_case(browser, base, test) {
   let recovery = null;
   try {
     await page.goto(base.href);
-    await start_run(page, test, problems);
-    if (test.crash) recovery = await crash_and_recover(page, problems);
+    if (test.keeper) await page.click("#keeper-run");
+    else await start_run(page, test, problems);
+    if (test.crash) recovery = await crash_and_recover(page, problems, test.crash);
     await page.waitForFunction(() => ["done", "failed"].includes(
       document.documentElement.dataset.run), null, { timeout: CASE_TIMEOUT_MS });
     const state = await page.evaluate(() => document.documentElement.dataset.run);
-    const progress = await page.textContent("#progress");
+    const progress = await page.textContent(test.keeper ? "#keeper-progress" : "#progress");
     if (state !== "done") problems.push("run did not finish: " + progress);
     if (test.crash && !progress.includes(FRESH_WORDS)) {
       problems.push(`the final status "${progress}" does not say "${FRESH_WORDS}"`);
     }
-    if (test.via === "keyboard") {
-      const focused = await page.evaluate(() => document.activeElement?.id);
-      if (focused !== "run") problems.push(`after the run the focus is on "${focused}", not Run`);
+    // The final status tells the visitor what the button now does, in the button's own words.
+    const button = (await page.textContent(test.keeper ? "#keeper-run" : "#run")).trim();
+    if (!progress.includes("Press " + button)) {
+      problems.push(`the final status "${progress}" does not say "Press ${button}"`);
     }
-
-    const status = (await page.textContent("#result-status")).trim();
-    const stdout = await page.textContent("#result-stdout");
-    if (status !== String(test.status)) {
-      problems.push(`exit status shown is "${status}", expected ${test.status}`);
-    }
-    for (const text of test.has) {
-      if (!stdout.includes(text)) problems.push(`standard output lacks "${text}"`);
-    }
-    for (const text of test.lacks) {
-      if (stdout.includes(text)) problems.push(`standard output holds "${text}"`);
-    }
-    const detected = await page.textContent("#result-detected");
-    if (!detected.includes(test.detected)) {
-      problems.push(`"What BRIGHTBG detected" says "${detected}", not "${test.detected}"`);
-    }
-
-    const screen = await page.evaluate(() => {
-      const canvas = document.getElementById("screen");
-      const image = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
-      return { width: image.width, height: image.height, pixels: Array.from(image.data) };
-    });
-    const lit = screen.pixels.some((value, i) => i % 4 !== 3 && value !== 0);
-    if (!lit) problems.push("the canvas shows nothing but black");
-    if (test.backgrounds) {
-      const found = row_backgrounds(screen.width, screen.height, screen.pixels);
-      if (JSON.stringify(found) !== JSON.stringify(test.backgrounds)) {
-        problems.push(`line backgrounds are colours [${found}], expected [${test.backgrounds}]`);
-      }
-    }
+    if (test.keeper) problems.push(...await keeper_problems(page, test));
+    else problems.push(...await brightbg_problems(page, test));
     const page_width = await page.evaluate(() => document.documentElement.scrollWidth);
     if (page_width > test.width) {
       problems.push(`the page is ${page_width} px wide in a ${test.width} px viewport`);
@@ -228,7 +319,8 @@ async function run_case(browser, base, test) {
     if (foreign.length) problems.push("requests to other hosts: " + foreign.join(", "));
 
     fs.mkdirSync(SHOTS, { recursive: true });
-    await page.screenshot({ path: path.join(SHOTS, test.adapter + ".png"), fullPage: true });
+    const shot = test.name.toLowerCase().replace(/[^a-z0-9]+/g, "-") + ".png";
+    await page.screenshot({ path: path.join(SHOTS, shot), fullPage: true });
     if (SHOT) await page.screenshot({ path: SHOT });
   } catch (error) {
     problems.push(error.message.split("\n")[0]);
@@ -247,7 +339,8 @@ function run_log(page) {
 // When each crash came: from the start of its attempt (the press of Run, for the first).
 function crash_times(log) {
   return log.filter((e) => e.event === "crash").map((crash) => {
-    const start = log.find((e) => e.event === "start" && e.attempt === crash.attempt);
+    const start = log.find((e) => e.event === "start" && e.run === crash.run &&
+      e.attempt === crash.attempt);
     return start ? crash.ms - start.ms : null;
   });
 }
@@ -255,28 +348,30 @@ function crash_times(log) {
 // Each crash's recovery time: from the crash to the first frame of the next attempt.
 function recoveries(log) {
   return log.filter((e) => e.event === "crash").map((crash) => {
-    const next = log.find((e) => e.event === "output" && e.attempt === crash.attempt + 1);
+    const next = log.find((e) => e.event === "output" && e.run === crash.run &&
+      e.attempt === crash.attempt + 1);
     return next ? next.ms - crash.ms : null;
   });
 }
 
-// As soon as the first attempt draws, the page meets what an emulator crash looks like to it:
-// an uncaught WebAssembly trap. It must say so in plain words and draw a fresh emulator's first
-// frame within RECOVERY_GOAL_MS.
-async function crash_and_recover(page, problems) {
-  await page.waitForFunction(() => window.brightbg_run_log.some((e) => e.event === "output"),
-    null, { timeout: CASE_TIMEOUT_MS });
+// As soon as the first attempt of the run named (web/brightbg-web.js: run_log) draws, the page
+// meets what an emulator crash looks like to it: an uncaught WebAssembly trap. It must say so
+// in plain words and draw a fresh emulator's first frame within RECOVERY_GOAL_MS.
+async function crash_and_recover(page, problems, run) {
+  await page.waitForFunction((name) => window.brightbg_run_log.some((e) => e.event === "output" &&
+    e.run === name), run, { timeout: CASE_TIMEOUT_MS });
   await page.evaluate(() => window.dispatchEvent(new ErrorEvent("error", {
     error: new WebAssembly.RuntimeError("unreachable"),
     message: "Uncaught RuntimeError: unreachable",
     cancelable: true,
   })));
-  await page.waitForFunction((words) => document.getElementById("progress").textContent
-    .includes(words), CRASH_WORDS, { timeout: RECOVERY_GOAL_MS }).catch(() => {
+  await page.waitForFunction((words) => [...document.querySelectorAll('[role="status"]')]
+    .some((line) => line.textContent.includes(words)), CRASH_WORDS,
+  { timeout: RECOVERY_GOAL_MS }).catch(() => {
     problems.push(`the status line did not say "${CRASH_WORDS}"`);
   });
-  await page.waitForFunction(() => window.brightbg_run_log.some((e) => e.event === "output" &&
-    e.attempt === 2), null, { timeout: CASE_TIMEOUT_MS }).catch(() => {});
+  await page.waitForFunction((name) => window.brightbg_run_log.some((e) => e.event === "output" &&
+    e.run === name && e.attempt === 2), run, { timeout: CASE_TIMEOUT_MS }).catch(() => {});
   const [ms] = recoveries(await run_log(page));
   if (ms == null) problems.push("no second attempt drew anything after the crash");
   else if (ms > RECOVERY_GOAL_MS) {
