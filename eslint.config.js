@@ -26,7 +26,7 @@ module.exports = [
   },
   {
     // Node scripts; the page test's callbacks to page.evaluate run in the browser.
-    files: ["tests/web/*.js", "tests/e2e/emulators/*.js", "eslint.config.js"],
+    files: ["tests/web/*.js", "rig/emulators/*.js", "eslint.config.js"],
     languageOptions: { sourceType: "commonjs", globals: { ...globals.node } },
   },
   {

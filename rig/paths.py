@@ -1,7 +1,7 @@
 """Where the emulator suite finds what make builds, and where it keeps the files of failed cases."""
 import os
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
 DOS_BUILD = os.path.join(BUILD, "dos")  # the DOS build's CMake binary directory
 PROGRAM = os.path.join(BUILD, "BRIGHTBG.COM")

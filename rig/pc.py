@@ -1,7 +1,7 @@
 """Facts of the PC and of BRIGHTBG that every part of the emulator suite shares: the text
 palette, the sample lines, the program's messages, and the BIOS answers that name a machine.
 What the C++ and assembly sources name (platform/pc.h and the rest) comes from them (shared.py)
-and is not repeated here."""
+under their C++ names, and is not repeated here."""
 
 # The 16 colours of the PC text palette, by colour number, and their names: the one copy, from
 # which the try-it page gets its own (tools/palette-js).
@@ -38,14 +38,11 @@ REFUSAL = b"BRIGHTBG:  Requires an 80386 or later processor\r\n"
 NOT_ENOUGH_MEMORY = b"BRIGHTBG:  Not enough memory\r\n"
 
 # The video BIOS.
-VIDEO_TELETYPE = 0x0E  # int 10h AH: write AL at the cursor and move it on
-BLINK_SERVICE = (0x1003, 0x0000)  # AX=1003h BL=0: attribute bit 7 is background intensity
 AC_BLINK_ENABLE = 0x08  # VGA attribute controller mode register bit 3: bit 7 blinks
 
 # What the harness finds before it changes anything (its "machine" line).
-# int 10h AX=1A00h returns AL=DCC_SUPPORTED (platform/pc.h) where the display combination is known
-DCC_VGA_COLOUR = 0x08  # ... and BL=08h for a VGA on a colour display
-DCC_MCGA_COLOUR = 0x0C  # ... and BL=0Ch for an MCGA on a colour display
+# int 10h AX=1A00h returns AL=DCC_SUPPORTED (platform/pc.h) where the display combination is
+# known, and BL a display combination code (DCC_VGA_COLOUR, DCC_MCGA_ANALOG... below).
 VBE_SUPPORTED = 0x004F  # int 10h AX=4F00h returns AX=004Fh where VESA BIOS extensions exist
 MODEL_AT = 0xFC  # ROM model byte at F000:FFFEh
 MODEL_TANDY = 0xFF
@@ -57,7 +54,8 @@ PROGRAM_NAME = "BRIGHTBG"  # as DOS writes it into the memory control block of t
 
 def is_vga(m):
     import shared  # here, not at the top: see __getattr__
-    return m["dcc_al"] == shared.DCC_SUPPORTED and m["dcc_bl"] == DCC_VGA_COLOUR
+    vga = __getattr__("DCC_VGA_COLOUR")
+    return m["dcc_al"] == shared.DCC_SUPPORTED and m["dcc_bl"] == vga
 
 
 def has_ega_bios(m):
@@ -68,12 +66,21 @@ def has_ega_bios(m):
 
 
 def __getattr__(name):
-    """BRIGHTBG's other messages and its exit statuses, from its sources as the host build
-    compiles them (shared.py), looked up when first asked for, so that the palette above serves
-    a tree with no host build too (tools/palette-js, for make web)."""
+    """BRIGHTBG's other messages and its exit statuses, and the video BIOS's names it uses, from
+    the sources under their C++ names as the DOS build compiles them (shared.py), looked up when
+    first asked for, so that the palette above serves a tree with no build too (tools/palette-js,
+    for make web)."""
     import shared
     main = "run/main.cpp"
+    classify = "platform/detect/classify.cpp"
     found = {
+        # int 10h AX=1003h BL=0 as (AX, BX): attribute bit 7 is background intensity.
+        "BLINK_SERVICE": lambda: (shared.VIDEO_SET_PALETTE << 8 | shared.VIDEO_BLINK_OR_INTENSITY,
+                                  shared.VIDEO_INTENSITY),
+        "VIDEO_TELETYPE": lambda: shared.VIDEO_TELETYPE,
+        # The display combination codes of a VGA and of an MCGA, each on a colour display.
+        "DCC_VGA_COLOUR": lambda: shared.number(classify, "DCC_VGA_COLOUR"),
+        "DCC_MCGA_ANALOG": lambda: shared.number(classify, "DCC_MCGA_ANALOG"),
         "ADAPTER_NONE": lambda: shared.number(main, "ADAPTER_NONE", signed=True),
         "NO_ADAPTER": lambda: shared.message(main, "NO_ADAPTER").replace(
             b"%d", str(shared.number(main, "ADAPTER_NONE", signed=True)).encode()),

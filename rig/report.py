@@ -1,4 +1,4 @@
-"""The report format HARNESS.COM writes (tests/e2e/programs/harness.cpp) and e2e_model prints: its
+"""The report format HARNESS.COM writes (rig/programs/harness.cpp) and e2e_model prints: its
 command line, its parser, and readable forms of what it holds."""
 
 import paths

@@ -1,16 +1,17 @@
-"""The names the C++ and assembly sources define, for the Python tests: the host build generates
-them (tools/shared-names) from platform/pc.h and the test programs' headers of PC_CONST constants,
-and from the objects BRIGHTBG's, the keeper's and the switch's sources compile to, their messages
-and exit statuses among them. Each constant is a name of this module; COMPILED holds the
-objects."""
+"""The names the C++ and assembly sources define, for the rig's Python and the tests': the DOS
+build generates them (tools/shared-names, rig/shared_names.cmake) from platform/pc.h and the
+rig's headers of PC_CONST constants, and from the objects BRIGHTBG's, the keeper's, the switch's
+and the detection's sources compile to, their messages and exit statuses among them. Each
+constant is a name of this module; COMPILED holds the objects."""
 import importlib.util
 import os
 
 import paths
 
-_GENERATED = os.path.join(paths.BUILD, "host", "generated", "shared_names.py")
+_GENERATED = os.path.join(paths.DOS_BUILD, "generated", "shared_names.py")
 if not os.path.exists(_GENERATED):
-    raise ImportError("%s is missing: make builds it" % os.path.relpath(_GENERATED, paths.ROOT))
+    raise ImportError("%s is missing: the DOS build makes it (make, make demo)" %
+                      os.path.relpath(_GENERATED, paths.ROOT))
 _spec = importlib.util.spec_from_file_location("shared_names", _GENERATED)
 _names = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_names)
@@ -28,3 +29,9 @@ def message(source, name):
 def number(source, name, signed=False):
     """A constant a C++ source defines, as compiled."""
     return int.from_bytes(COMPILED[source][name], "little", signed=signed)  # noqa: F821
+
+
+def exit_statuses(source):
+    """{name: value} of the EXIT_ constants a C++ source defines, as compiled."""
+    return {name: number(source, name)
+            for name in COMPILED[source] if name.startswith("EXIT_")}  # noqa: F821

@@ -132,7 +132,7 @@ def shown(values):
 
 
 def header():
-    lines = ["// Generated from tests/e2e/start_state.py: do not edit.",
+    lines = ["// Generated from rig/start_state.py: do not edit.",
              "// The start state of an emulator case, in the order of HARNESS.COM's command line,",
              "// of the loader's case sector and of e2e_model's arguments.",
              "#pragma once", "", "#include <stdint.h>", "",

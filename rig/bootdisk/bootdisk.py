@@ -18,7 +18,6 @@ from dataclasses import dataclass
 
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import keeper  # noqa: E402, after the sys.path set-up above
 import paths  # noqa: E402, after the sys.path set-up above
 import start_state  # noqa: E402, after the sys.path set-up above
 from emulators import Outcome, kind_and_machine  # noqa: E402, after the sys.path set-up above
@@ -47,14 +46,12 @@ def start_of(case):
 def disk_of(job):
     """What goes on the disk for a job besides its start state (disk_image.build_image's
     keywords): for a
-    keeper row, KEEPCHK.COM with its arguments, reporting for itself, and the keeper build under
-    the name it runs it by; for a harness row the program alone."""
+    keeper row, the job's files, the first of them the program that runs with the job's tail and
+    reports for itself (KEEPCHK.COM); for a harness row the program alone."""
     case = job.case
     if case.kind != "keeper":
         return {"program": job.program}
-    return {"files": [(keeper.CHECKER_NAME, keeper.CHECKER), (keeper.KEEPER_NAME, job.program)],
-            "tail": b" " + keeper.checker_arguments(paths.KEEPER_MAPS[case.program],
-                                                    job.picture).encode("ascii"),
+    return {"files": list(job.files), "tail": b" " + job.tail.encode("ascii"),
             "program_reports": True}
 
 

@@ -1,9 +1,9 @@
 /* The boot disk: its geometry, a 1.44 MB diskette, how the loader reads it, and the files it
    carries, for the loader's assembly and C++, its DOS and, generated from here, bootdisk.py
-   (tests/e2e/shared.py). loader.ld repeats the first cylinder's end as a number, which a linker
+   (rig/shared.py). loader.ld repeats the first cylinder's end as a number, which a linker
    script cannot take from a header. */
-#ifndef TESTS_E2E_BOOTDISK_DISK_H
-#define TESTS_E2E_BOOTDISK_DISK_H
+#ifndef RIG_BOOTDISK_DISK_H
+#define RIG_BOOTDISK_DISK_H
 
 #include "platform/pc.h"
 
@@ -12,6 +12,10 @@ PC_CONST(uint8_t, SECTORS_PER_TRACK, 18)
 PC_CONST(uint8_t, HEADS, 2)
 PC_CONST(uint8_t, CYLINDERS, 80)
 PC_CONST(uint16_t, BOOT_ORIGIN, 0x7C00) /* where the BIOS loads the boot sector */
+
+/* The video BIOS's teletype, which the loader writes its messages with (and which the rig tells
+   apart among the calls a run makes). */
+PC_CONST(uint8_t, VIDEO_TELETYPE, 0x0E) /* int 10h AH: write AL at the cursor and move it on */
 
 /* Reading the disk through the BIOS. */
 PC_CONST(uint8_t, DISK_RESET, 0x00) /* int 13h AH: reset the drive DL */

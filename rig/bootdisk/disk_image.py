@@ -50,7 +50,7 @@ def build_image(path, start, program=paths.PROGRAM, hold=False, loader=LOADER, t
         tail = ARGUMENTS_TAIL if start.get("arguments") else b""
     if len(tail) > TAIL_SIZE - 2:
         raise ValueError("command tail too long")
-    # struct case_params in loader.cpp, with struct disk_file of tests/e2e/bootdisk/dos.hpp.
+    # struct case_params in loader.cpp, with struct disk_file of rig/bootdisk/dos.hpp.
     listed = b"".join(struct.pack("<%dsH" % FILE_NAME_BYTES, name.upper().encode("ascii"),
                                   len(data)) for (name, _), data in zip(files, contents))
     params = (start_state.pack(dict(start, hold=hold))

@@ -9,11 +9,11 @@
 //
 // The C++ runs on the stack of the process that started the running program (its EXEC call's,
 // or the loader's), which loader_start.S switches to on each call.
-#include "tests/e2e/bootdisk/dos.hpp"
+#include "rig/bootdisk/dos.hpp"
 
-#include "tests/e2e/bootdisk/memory.hpp"
-#include "tests/e2e/programs/dos_interface.h"
-#include "tests/e2e/programs/far_memory.hpp"
+#include "rig/bootdisk/memory.hpp"
+#include "rig/programs/dos_interface.h"
+#include "rig/programs/far_memory.hpp"
 
 // The caller's registers, as loader_start.S's int21_handler pushes them: PUSHAL, then ES and DS,
 // then the caller's stack. dos_service() changes them to what the call returns.
@@ -25,7 +25,7 @@ struct dos_frame {
 };
 
 extern "C" {
-// tests/e2e/bootdisk/loader_start.S
+// rig/bootdisk/loader_start.S
 void int20_handler();
 void int21_handler();
 void multiplex_iret();

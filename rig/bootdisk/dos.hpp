@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "tests/e2e/bootdisk/disk.h"
+#include "rig/bootdisk/disk.h"
 
 // A file of the disk, read into memory behind the loader: its name as EXEC finds it (8.3, upper
 // case, NUL-padded) and its bytes. A disk carries DISK_FILES_MAX at most (disk.h).

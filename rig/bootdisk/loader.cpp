@@ -8,12 +8,12 @@
 // are near memory too; they are still reached through peek_far and poke_far, as in the harness.
 #include <stdint.h>
 
-#include "tests/e2e/bootdisk/disk.h"
-#include "tests/e2e/bootdisk/dos.hpp"
-#include "tests/e2e/programs/dos_test.hpp"
+#include "rig/bootdisk/disk.h"
+#include "rig/bootdisk/dos.hpp"
+#include "rig/programs/dos_test.hpp"
 
-// The case, in the sector the test writes into the image (tests/e2e/bootdisk/bootdisk.py): its
-// start state (tests/e2e/start_state.py), the first program's command tail, who reports, and the
+// The case, in the sector the test writes into the image (rig/bootdisk/bootdisk.py): its
+// start state (rig/start_state.py), the first program's command tail, who reports, and the
 // files on the disk behind this sector, the first program first.
 struct __attribute__((packed)) case_params {
   start_state state;
@@ -24,7 +24,7 @@ struct __attribute__((packed)) case_params {
 };
 
 extern "C" {
-// tests/e2e/bootdisk/loader_start.S
+// rig/bootdisk/loader_start.S
 extern const case_params params;
 extern const uint8_t files_start[];  // the disk sector after the case's, where the files start
 extern uint8_t boot_drive;

@@ -5,14 +5,13 @@
         .code16
         .arch   i386
 #include "platform/pc.h"
-#include "tests/e2e/bootdisk/disk.h"
-#include "tests/e2e/programs/dos_test.inc"
+#include "rig/bootdisk/disk.h"
+#include "rig/programs/dos_test.inc"
 
 BOOT_STACK = BOOT_ORIGIN        /* the stack grows down from the boot sector */
 LOADER_SECTORS = 17             /* sectors 2-18 of cylinder 0, head 0: the rest of the first track */
 FIRST_LOADER_SECTOR = 2         /* CL of int 13h AH=02h: cylinder 0, sector 2 */
 
-VIDEO_TELETYPE = 0x0E           /* int 10h AH: write AL at the cursor and move it on */
 COM_ENTRY = 0x100               /* a .COM starts at offset 100h of its segment */
 PARAMS_SIZE = 512               /* the case sector */
 

@@ -1,8 +1,8 @@
 // The boot disk's DOS memory: the MCB chain's allocate, resize, free and keep (memory.hpp).
-#include "tests/e2e/bootdisk/memory.hpp"
+#include "rig/bootdisk/memory.hpp"
 
-#include "tests/e2e/programs/dos_interface.h"
-#include "tests/e2e/programs/far_memory.hpp"
+#include "rig/programs/dos_interface.h"
+#include "rig/programs/far_memory.hpp"
 
 uint16_t dos_lists[2];
 

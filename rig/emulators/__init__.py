@@ -2,9 +2,10 @@
 
 A driver module provides:
   NAME          the name rows use in their `on` list (cases.py)
-  KINDS         the kinds of row it can run: "harness" (HARNESS.COM and its report),
-                "direct" (BRIGHTBG.COM straight from DOS, with its exit status) and/or
-                "keeper" (BRIGHTKP.COM under KEEPCHK.COM and its report)
+  KINDS         the kinds of row it can run (kinds.py): "harness" (HARNESS.COM and its
+                report), "direct" (BRIGHTBG.COM straight from DOS, with its exit status) and/or
+                "keeper" (a program that writes its own report, named by the job: BRIGHTKP.COM
+                under KEEPCHK.COM)
   MACHINES      {machine: simulated adapter}: the machines it can be asked for, and the
                 e2e_model ADAPTER that stands for each
   SIGNATURES    {machine: predicate over a report's parsed "machine" line}: the proof that
@@ -24,7 +25,7 @@ A driver module provides:
   missing()     what the driver lacks before it can run (files, commands), or []
 
 A harness driver's Outcome.report is text in HARNESS.COM's report format
-(tests/e2e/programs/harness.cpp, parsed by report.parse_report), however the emulator delivers
+(rig/programs/harness.cpp, parsed by report.parse_report), however the emulator delivers
 it; its picture an 8-bit binary PPM of the whole text screen.
 """
 
@@ -32,6 +33,7 @@ import importlib
 from dataclasses import dataclass, field
 
 import pc
+import report
 import shared
 
 
@@ -45,7 +47,7 @@ class Limit:
 
 @dataclass
 class Job:
-    case: object  # a row of cases.CASES
+    case: object  # a run of one of the kinds in kinds.py
     program: str  # host path of the BRIGHTBG.COM build to run
     folder: str  # an empty folder of the job's own, removed after the job
     picture: bool  # take a screenshot once the run is over (Outcome.picture)
@@ -56,6 +58,16 @@ class Job:
     before: tuple = ()
     before_files: tuple = ()
     other_phase: bool = False
+    # A "keeper" row's: the files as (DOS name, host path), the first the program that runs and
+    # writes its own report, and that program's command tail.
+    files: tuple = ()
+    tail: str = ""
+
+
+def reporter_command(job):
+    """The DOS command line of a keeper row: its reporting program with its tail, its standard
+    output to the file a case redirects to."""
+    return "%s %s > %s" % (job.files[0][0], job.tail, report.STDOUT_NAME)
 
 
 @dataclass

@@ -1,6 +1,6 @@
 """Driver for Bochs (Debian's bochs 2.7 with its BIOS, bochsbios, and the LGPL VGA BIOS,
 vgabios), drawing into an X window under Xvfb. The boot-disk loader stands in for DOS
-(tests/e2e/bootdisk/). Its limits are here."""
+(rig/bootdisk/). Its limits are here."""
 
 import os
 import subprocess

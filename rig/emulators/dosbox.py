@@ -6,12 +6,11 @@ import shutil
 import subprocess
 import time
 
-import keeper
 import paths
 import pictures
 import report
 from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome,
-                       kind_and_machine, xvfb)
+                       kind_and_machine, reporter_command, xvfb)
 
 NAME = "dosbox"
 KINDS = {"harness", "keeper"}
@@ -234,10 +233,9 @@ def run(job: Job):
         folder = os.path.join(job.folder, "run%d" % attempt)
         os.makedirs(folder)
         if case.kind == "keeper":
-            shutil.copy(job.program, os.path.join(folder, keeper.KEEPER_NAME))
-            shutil.copy(keeper.CHECKER, os.path.join(folder, "KEEPCHK.COM"))
-            command = "%s > %s" % (keeper.checker_command(paths.KEEPER_MAPS[case.program],
-                                                          job.picture), report.STDOUT_NAME)
+            for dos_name, path in job.files:
+                shutil.copy(path, os.path.join(folder, dos_name))
+            command = reporter_command(job)
         else:
             shutil.copy(job.program, os.path.join(folder, "BRIGHTBG.COM"))
             shutil.copy(paths.HARNESS, os.path.join(folder, "HARNESS.COM"))

@@ -9,13 +9,12 @@ import os
 import shutil
 import subprocess
 
-import keeper
 import paths
 import pc
 import shared
 import report
 from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome,
-                       kind_and_machine)
+                       kind_and_machine, reporter_command)
 
 NAME = "dosboxx"
 KINDS = {"harness", "direct", "keeper"}
@@ -38,7 +37,7 @@ SIGNATURES = dict({name: DOSBOX_SIGNATURES[name] for name in MACHINES
                    if name in DOSBOX_SIGNATURES}, **{
     "mda": lambda m: (m["dcc_al"] != shared.DCC_SUPPORTED and not pc.has_ega_bios(m)
                       and m["start_mode"] == shared.BIOS_MODE_MONO_TEXT),
-    "mcga": lambda m: (m["dcc_al"] == shared.DCC_SUPPORTED and m["dcc_bl"] == pc.DCC_MCGA_COLOUR
+    "mcga": lambda m: (m["dcc_al"] == shared.DCC_SUPPORTED and m["dcc_bl"] == pc.DCC_MCGA_ANALOG
                        and not pc.has_ega_bios(m)),
     "ega200": lambda m: (m["dcc_al"] != shared.DCC_SUPPORTED and pc.has_ega_bios(m)
                          and m["start_mode"] == shared.BIOS_MODE_COLOUR_TEXT80),
@@ -111,10 +110,8 @@ def request_for(job):
     case = job.case
     files = [{"name": "BRIGHTBG.COM", "host": job.program}]
     if case.kind == "keeper":
-        files = [{"name": keeper.KEEPER_NAME, "host": job.program},
-                 {"name": "KEEPCHK.COM", "host": keeper.CHECKER}]
-        autoexec = ["%s > %s" % (keeper.checker_command(paths.KEEPER_MAPS[case.program],
-                                                        job.picture), report.STDOUT_NAME)]
+        files = [{"name": name, "host": host} for name, host in job.files]
+        autoexec = [reporter_command(job)]
         until = report.REPORT_NAME if job.picture else None
     elif case.kind == "harness":
         files.append({"name": "HARNESS.COM", "host": paths.HARNESS})

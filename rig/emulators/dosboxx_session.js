@@ -24,7 +24,7 @@ globalThis.ImageData = class ImageData {
   }
 };
 
-const EMULATORS_DIR = path.join(__dirname, "../../../node_modules/emulators");
+const EMULATORS_DIR = path.join(__dirname, "../../node_modules/emulators");
 const SETTLE_MS = 150;  // after the end of the run, before the file system is read
 const POLL_MS = 50;  // between looks for the file that ends a run
 const MARKER = "DOSBOXX-SESSION-OVER";  // echoed after the autoexec's own lines

@@ -1,6 +1,6 @@
 """Driver for QEMU (Debian's qemu-system-x86, as qemu-system-i386 -machine isapc): SeaBIOS with
 SeaVGABIOS on the standard VGA, or with the Cirrus card's VGA BIOS, each with the CPU models 486
-and Pentium. The boot-disk loader stands in for DOS (tests/e2e/bootdisk/). Its limits are here."""
+and Pentium. The boot-disk loader stands in for DOS (rig/bootdisk/). Its limits are here."""
 
 import os
 import socket

@@ -3,8 +3,8 @@
 #undef i386   /* the compiler predefines it, and it is also the architecture name */
         .code16
         .arch   i386
-#include "tests/e2e/programs/dos_interface.h"
-#include "tests/e2e/programs/dos_test.inc"
+#include "rig/programs/dos_interface.h"
+#include "rig/programs/dos_test.inc"
 
 /* uint16_t dos_exec(const char* path, const uint8_t* tail): runs the program at `path` with the
    command tail `tail` (length, text, CR). DOS 2 keeps no register but CS:IP across EXEC, so

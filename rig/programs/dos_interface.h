@@ -1,8 +1,8 @@
 /* DOS as the emulator test programs meet it, for their assembly and C++ alike: the int 21h
    functions they call beyond the product's (platform/pc.h), which the boot-disk loader also
    serves, the memory control block and the program segment prefix. */
-#ifndef TESTS_E2E_PROGRAMS_DOS_INTERFACE_H
-#define TESTS_E2E_PROGRAMS_DOS_INTERFACE_H
+#ifndef RIG_PROGRAMS_DOS_INTERFACE_H
+#define RIG_PROGRAMS_DOS_INTERFACE_H
 
 #include "platform/pc.h"
 

@@ -6,8 +6,8 @@
 
 #include <stdint.h>
 
-#include "tests/e2e/programs/dos_interface.h"
-#include "tests/e2e/programs/dos_test.hpp"
+#include "rig/programs/dos_interface.h"
+#include "rig/programs/dos_test.hpp"
 
 // Keep the one 64 KB segment of the program; the rest is for the program it runs.
 const uint16_t OWN_PARAGRAPHS = 0x1000;

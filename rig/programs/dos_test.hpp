@@ -6,11 +6,11 @@
 #include <stdint.h>
 
 #include "platform/pc.h"
-#include "start_state.h"  // generated from tests/e2e/start_state.py
-#include "tests/e2e/programs/far_memory.hpp"
-#include "tests/e2e/programs/hook_log.h"
+#include "start_state.h"  // generated from rig/start_state.py
+#include "rig/programs/far_memory.hpp"
+#include "rig/programs/hook_log.h"
 
-// tests/e2e/programs/dos_exec.S: runs the program at `path` with the command tail `tail` (length,
+// rig/programs/dos_exec.S: runs the program at `path` with the command tail `tail` (length,
 // text, CR) through DOS's EXEC. Returns 0, or DOS's error code.
 extern "C" uint16_t dos_exec(const char* path, const uint8_t* tail);
 

@@ -1,15 +1,15 @@
 // The emulator-test harness: sets up a start state, runs BRIGHTBG.COM under an int 10h recorder,
 // and writes what the PC looks like afterwards to REPORT.TXT.
 //
-// Command line: the start state's fields (tests/e2e/start_state.py, the generated start_state.h)
+// Command line: the start state's fields (rig/start_state.py, the generated start_state.h)
 // as decimal numbers in their order; fields left off are 0.
 #include <stdint.h>
 
-#include "tests/e2e/programs/dos_program.hpp"
-#include "tests/e2e/programs/dos_test.hpp"
+#include "rig/programs/dos_program.hpp"
+#include "rig/programs/dos_test.hpp"
 
 extern "C" {
-// tests/e2e/programs/harness_start.S
+// rig/programs/harness_start.S
 extern volatile uint8_t hook_logging;
 extern volatile uint8_t hook_drop_blink;
 extern volatile uint16_t hook_count;

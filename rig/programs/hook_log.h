@@ -1,7 +1,7 @@
 /* The int 10h hook's log, for the start files of the DOS test programs (dos_test.inc) and their
    C++ (dos_test.hpp) alike: AX and BX of each call, one word each. */
-#ifndef TESTS_E2E_PROGRAMS_HOOK_LOG_H
-#define TESTS_E2E_PROGRAMS_HOOK_LOG_H
+#ifndef RIG_PROGRAMS_HOOK_LOG_H
+#define RIG_PROGRAMS_HOOK_LOG_H
 
 #include "platform/pc.h"
 

@@ -24,8 +24,7 @@ TRIGGERS = ("mode", "vesa", "font")  # a mode set, a VESA mode set, a text font 
 
 def statuses():
     """{name: value} of the keeper's EXIT_ constants (keeper/keeper.hpp), as compiled."""
-    return {name: shared.number("keeper/keeper.cpp", name)
-            for name in shared.COMPILED["keeper/keeper.cpp"] if name.startswith("EXIT_")}
+    return shared.exit_statuses("keeper/keeper.cpp")
 
 
 def message(name, source="keeper/keeper.cpp"):
