@@ -1,4 +1,5 @@
-"""Where the emulator suite finds what make builds, and where it keeps the files of failed cases."""
+"""Where the rig and the tests find what make builds, and where the tests keep the files of failed
+cases."""
 import os
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

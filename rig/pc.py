@@ -1,4 +1,4 @@
-"""Facts of the PC and of BRIGHTBG that every part of the emulator suite shares: the text
+"""Facts of the PC and of BRIGHTBG that the rig, the demo and the tests share: the text
 palette, the sample lines, the program's messages, and the BIOS answers that name a machine.
 What the C++ and assembly sources name (platform/pc.h and the rest) comes from them (shared.py)
 under their C++ names, and is not repeated here."""

@@ -6,9 +6,9 @@
 #include <stdint.h>
 
 #include "platform/pc.h"
-#include "start_state.h"  // generated from rig/start_state.py
 #include "rig/programs/far_memory.hpp"
 #include "rig/programs/hook_log.h"
+#include "start_state.h"  // generated from rig/start_state.py
 
 // rig/programs/dos_exec.S: runs the program at `path` with the command tail `tail` (length,
 // text, CR) through DOS's EXEC. Returns 0, or DOS's error code.
