@@ -15,7 +15,8 @@ set(SHARED_NAMES_SOURCES
 list(TRANSFORM SHARED_NAMES_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
 add_library(shared_names_objects OBJECT ${sources})
 target_include_directories(shared_names_objects PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(shared_names_objects PRIVATE -O0)
+# Without link-time optimisation: plain objects, quicker to compile, with the same data.
+target_compile_options(shared_names_objects PRIVATE -O0 -fno-lto)
 add_dependencies(shared_names_objects asm_offsets)
 set(SHARED_NAMES ${CMAKE_BINARY_DIR}/generated/shared_names.py)
 set(object_pairs)
