@@ -27,12 +27,12 @@ module.exports = [
     },
   },
   {
-    // Node scripts; the page test's callbacks to page.evaluate run in the browser.
-    files: ["tests/web/*.js", "tests/e2e/emulators/*.js", "eslint.config.js"],
+    // Node scripts; the page callbacks of the rig and the page test run in the browser.
+    files: ["tests/web/*.js", "rig/emulators/*.js", "rig/page/*.js", "eslint.config.js"],
     languageOptions: { sourceType: "commonjs", globals: { ...globals.node } },
   },
   {
-    files: ["tests/web/*.js"],
+    files: ["tests/web/*.js", "rig/page/*.js"],
     languageOptions: { globals: { ...globals.browser } },
   },
 ];

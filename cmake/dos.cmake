@@ -154,9 +154,12 @@ endfunction()
 
 keeper_com(brightkp.elf ${COM_DIR}/BRIGHTKP.COM)
 
-# DOS programs of the emulator tests, built with the same toolchain into this build's binary
+# The emulation rig's DOS programs and names, which the demo runs with and the tests share, and
+# the tests' own DOS programs, all built with the same toolchain into this build's binary
 # directory.
-include(${CMAKE_SOURCE_DIR}/tests/e2e/start_state.cmake)
-include(${CMAKE_SOURCE_DIR}/tests/e2e/programs/harness.cmake)
+include(${CMAKE_SOURCE_DIR}/rig/start_state.cmake)
+include(${CMAKE_SOURCE_DIR}/rig/shared_names.cmake)
+include(${CMAKE_SOURCE_DIR}/rig/programs/programs.cmake)
+include(${CMAKE_SOURCE_DIR}/rig/bootdisk/bootdisk.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/programs/keeper_check.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/programs/controls.cmake)
-include(${CMAKE_SOURCE_DIR}/tests/e2e/bootdisk/bootdisk.cmake)

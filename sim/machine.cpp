@@ -2,7 +2,7 @@
 #include "platform/console/window.hpp"
 #include "sim/sim_internal.hpp"
 #include "sim/sim_pc.hpp"
-#include "start_state.h"  // generated from tests/e2e/start_state.py
+#include "start_state.h"  // generated from rig/start_state.py
 
 static sim_pc machine;
 
@@ -19,7 +19,7 @@ static bool ega_class(sim_adapter a) {
          a == sim_adapter::ega_mono || a == sim_adapter::vga;
 }
 
-// The emulator cases' start-state pattern (tests/e2e/start_state.py): printable characters and
+// The emulator cases' start-state pattern (rig/start_state.py): printable characters and
 // attributes 01h-7Fh that change from cell to cell.
 uint16_t sim_prefill(uint16_t cell) { return start_prefill_cell(cell); }
 

@@ -21,17 +21,16 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # leave no caches in the source tree
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-# The emulator suite's drivers, report format, build paths, pixel check and PC facts.
+sys.path.insert(0, os.path.join(ROOT, "rig"))
+# The emulation rig's drivers, report format, build paths, pixel check and PC facts.
 import emulators  # noqa: E402, after the sys.path set-up above
 import paths  # noqa: E402, after the sys.path set-up above
 import pc  # noqa: E402, after the sys.path set-up above
 import pictures  # noqa: E402, after the sys.path set-up above
-import keeper as keepers  # noqa: E402, after the sys.path set-up above
 import report as reports  # noqa: E402, after the sys.path set-up above
 import shared  # noqa: E402, after the sys.path set-up above
 import start_state  # noqa: E402, after the sys.path set-up above
-from cases import Harness, Keeper  # noqa: E402, after the sys.path set-up above
+from kinds import Harness, Keeper  # noqa: E402, after the sys.path set-up above
 from emulators import dosbox, dosboxx, xvfb  # noqa: E402, after the sys.path set-up above
 
 # The adapters by the names the demo, the try-it page and the README share: the emulator that
@@ -95,7 +94,7 @@ def start_mode(machine):
 KEEPER_FILES = {"BRIGHTKP.COM": paths.PROGRAMS["BRIGHTKP.COM"], "MODE3.COM": None,
                 "SAMPLES.COM": paths.PROGRAMS["noswitch"]}
 KEEPER_OUT = "KEEPER.TXT"
-KEEPER_STATUSES = keepers.statuses()
+KEEPER_STATUSES = shared.exit_statuses(shared.ENDS_BRIGHTKP)
 KEEPER_STATUS_FILES = {n: "KEEPER%d.TXT" % n for n in range(max(KEEPER_STATUSES.values()) + 1)}
 KEEPER_LINES = ["BRIGHTKP.COM > " + KEEPER_OUT] + [
     "if errorlevel %d echo %d > %s" % (n, n, name) for n, name in KEEPER_STATUS_FILES.items()]

@@ -2,7 +2,7 @@
 "use strict";
 
 // PC_PALETTE, the 16 colours of the PC text palette as [name, 0xRRGGBB] in colour-number order,
-// stands ahead of this in the page's pc-palette.js, generated from tests/e2e/pc.py
+// stands ahead of this in the page's pc-palette.js, generated from rig/pc.py
 // (tools/palette-js, which tools/build-web runs).
 
 // The colour number of the palette colour nearest to a pixel; emulators draw some colours a

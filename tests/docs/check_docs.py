@@ -15,7 +15,7 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(ROOT, "tests"))
+sys.path.insert(0, os.path.join(ROOT, "rig"))
 import checklist  # noqa: E402, after the sys.path set-up above
 import keeper  # noqa: E402  (the keeper's resident size from its link map)
 import paths  # noqa: E402  (the programs' link maps)

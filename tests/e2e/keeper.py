@@ -24,11 +24,8 @@ TRIGGERS = ("mode", "vesa", "font")  # a mode set, a VESA mode set, a text font 
 
 def statuses():
     """{name: value} of every exit status BRIGHTKP ends with (platform/exit_status.h), as
-    compiled into the keeper."""
-    compiled = shared.COMPILED["keeper/keeper.cpp"]
-    return {name: shared.number("keeper/keeper.cpp", name) for name in compiled
-            if name + "_PROGRAMS" in compiled
-            and shared.number("keeper/keeper.cpp", name + "_PROGRAMS") & shared.ENDS_BRIGHTKP}
+    compiled."""
+    return shared.exit_statuses(shared.ENDS_BRIGHTKP)
 
 
 def message(name, source="keeper/keeper.cpp"):

@@ -13,6 +13,8 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True  # leave no caches in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "rig"))  # the emulation rig: drivers, names, report format
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import checks  # noqa: E402, after the sys.path set-up above
@@ -181,13 +183,24 @@ def summary(case, emu, outcome):
     return ", ".join(parts)
 
 
+def job_of(case, program, folder, picture, variant):
+    """The driver's job for a case: a keeper row's also names KEEPCHK.COM, which runs the keeper
+    build under the name it knows it by and reports for itself, with its command tail."""
+    if case.kind != "keeper":
+        return emulators.Job(case, program, folder, picture, variant)
+    return emulators.Job(case, program, folder, picture, variant,
+                         files=((keeper.CHECKER_NAME, keeper.CHECKER),
+                                (keeper.KEEPER_NAME, program)),
+                         tail=keeper.checker_arguments(paths.KEEPER_MAPS[case.program], picture))
+
+
 def run_job(case, driver, variant, program, keep_all):
     folder = tempfile.mkdtemp(prefix="brightbg-e2e-")
     waived = waived_by(case, driver)
     try:
         try:
-            outcome = driver.run(emulators.Job(case, program, folder,
-                                               case.picture and "pixels" not in waived, variant))
+            outcome = driver.run(job_of(case, program, folder,
+                                        case.picture and "pixels" not in waived, variant))
         except Exception as error:  # a fault of the suite or the driver, shown as the case's
             outcome = emulators.Outcome("crash", "%s: %s" % (type(error).__name__, error))
         fails, emu, kept = judge(case, driver, outcome)

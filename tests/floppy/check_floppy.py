@@ -74,7 +74,7 @@ def image_problems(image):
 # runs A:\BRIGHTBG.COM and writes its report onto the image.
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(ROOT, "tests"))
+sys.path.insert(0, os.path.join(ROOT, "rig"))
 import checklist  # noqa: E402, after the sys.path set-up above
 import checks  # noqa: E402, after the sys.path set-up above
 import model  # noqa: E402, after the sys.path set-up above

@@ -7,7 +7,8 @@ import re
 import sys
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "rig"))
 import checklist  # noqa: E402, after the sys.path set-up above
 
 ZIP = "build/BRIGHTBG.ZIP"

@@ -15,7 +15,7 @@ import zipfile
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests"))
+sys.path.insert(0, os.path.join(ROOT, "rig"))
 import checklist  # noqa: E402, after the sys.path set-up above
 
 PROGRAMS = ["BRIGHTBG.COM", "BRIGHTKP.COM"]  # the release's programs, by their DOS builds

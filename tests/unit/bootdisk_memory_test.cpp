@@ -1,4 +1,4 @@
-// The boot disk's DOS memory calls (tests/e2e/bootdisk/memory.cpp) over simulated far memory:
+// The boot disk's DOS memory calls (rig/bootdisk/memory.cpp) over simulated far memory:
 // the whole MCB chain after each allocate, resize, free and keep, block by block.
 #include <gtest/gtest.h>
 #include <string.h>
@@ -6,9 +6,9 @@
 #include <ostream>
 #include <vector>
 
-#include "tests/e2e/bootdisk/memory.hpp"
-#include "tests/e2e/programs/dos_interface.h"
-#include "tests/e2e/programs/far_memory.hpp"
+#include "rig/bootdisk/memory.hpp"
+#include "rig/programs/dos_interface.h"
+#include "rig/programs/far_memory.hpp"
 
 uint8_t far_memory[FAR_MEMORY_BYTES];
 

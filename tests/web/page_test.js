@@ -3,12 +3,10 @@
 "use strict";
 
 const fs = require("fs");
-const http = require("http");
 const path = require("path");
-const { chromium } = require("playwright-core");
+// The page served from build/web and headless Chromium, as the rig drives them.
+const { ROOT, SITE, serve_site, launch_browser } = require("../../rig/page/page.js");
 
-const ROOT = path.resolve(__dirname, "..", "..");
-const SITE = path.join(ROOT, "build", "web");
 // The page's palette, and the programs' messages from their sources, as tools/build-web
 // generates them.
 const { PC_PALETTE, nearest_colour } = require(path.join(SITE, "pc-palette.js"));
@@ -77,54 +75,11 @@ const NEXT_TO_SCREEN_PX = 40;
 // Loads of the page in the soak run that make test includes; tests/web/soak runs 50.
 const SOAK_LOADS = Number(process.env.BRIGHTBG_SOAK_LOADS || "3");
 const SOAK_ONLY = process.argv.includes("--soak-only");
-// With --shot PATH, only the first case runs, and the page as it then fills the viewport is
-// saved at PATH (tools/screenshots: the README's picture of the page).
-const SHOT = process.argv.includes("--shot") ? process.argv[process.argv.indexOf("--shot") + 1]
-  : null;
 
 // The downloads the page offers, in its order, and the build output each link must serve.
 const DOWNLOADS = ["BRIGHTBG.COM", "BRIGHTKP.COM", "BRIGHTBG.ZIP", "BRIGHTBG.IMG"].map((name) => (
   { name, file: path.join(ROOT, "build", name) }));
 const RADIO_STEPS_MAX = 16;  // more arrow presses than there are adapters
-
-const CONTENT_TYPES = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript; charset=utf-8",
-  ".css": "text/css; charset=utf-8",
-  ".wasm": "application/wasm",
-};
-
-// Serves build/web on an ephemeral localhost port.
-function serve_site() {
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, "http://localhost");
-    const relative = decodeURIComponent(url.pathname).replace(/^\/+/, "") || "index.html";
-    const file = path.join(SITE, relative);
-    if (!file.startsWith(SITE + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    const type = CONTENT_TYPES[path.extname(file)] || "application/octet-stream";
-    response.writeHead(200, { "Content-Type": type });
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => {
-    server.listen(0, "127.0.0.1", () => resolve(server));
-  });
-}
-
-function chromium_on_path() {
-  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    const candidate = path.join(dir, "chromium");
-    try {
-      fs.accessSync(candidate, fs.constants.X_OK);
-      return candidate;
-    } catch {
-      // not in this directory
-    }
-  }
-  throw new Error("chromium is not on PATH");
-}
 
 // The most frequent palette colour of each text row over the first SAMPLE_COLUMNS cells, for
 // the rows where that colour is not black: the backgrounds of the sample lines, top to bottom.
@@ -321,7 +276,6 @@ async function run_case(browser, base, test) {
     fs.mkdirSync(SHOTS, { recursive: true });
     const shot = test.name.toLowerCase().replace(/[^a-z0-9]+/g, "-") + ".png";
     await page.screenshot({ path: path.join(SHOTS, shot), fullPage: true });
-    if (SHOT) await page.screenshot({ path: SHOT });
   } catch (error) {
     problems.push(error.message.split("\n")[0]);
   } finally {
@@ -521,26 +475,12 @@ async function main() {
   }
   const server = await serve_site();
   const base = new URL(`http://127.0.0.1:${server.address().port}/`);
-  const as_root = process.getuid?.() === 0;
-  const browser = await chromium.launch({
-    executablePath: chromium_on_path(),
-    headless: true,
-    chromiumSandbox: !as_root,
-    args: [
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-      "--disable-gpu",
-      "--disable-quic",
-      ...(as_root ? ["--no-sandbox"] : []),
-    ],
-  });
+  const browser = await launch_browser();
 
   let passed = 0, failed = 0;
   try {
     // With --soak-only, only the repeated loads run.
-    const download_problems = SOAK_ONLY || SHOT ? null : await check_downloads(browser, base);
+    const download_problems = SOAK_ONLY ? null : await check_downloads(browser, base);
     if (download_problems?.length === 0) {
       passed++;
       console.log(`PASS downloads (${DOWNLOADS.map((d) => d.name).join(", ")}: the build's ` +
@@ -549,7 +489,7 @@ async function main() {
       failed++;
       console.log(`FAIL downloads: ${download_problems.join("; ")}`);
     }
-    for (const test of (SOAK_ONLY ? [] : SHOT ? CASES.slice(0, 1) : CASES)) {
+    for (const test of (SOAK_ONLY ? [] : CASES)) {
       const { problems, bytes, crashes, recovery } = await run_case(browser, base, test);
       const retried = crashes.length ? `; the emulator crashed (${crashes.join(", ")}) and ` +
         "the page started it again" : "";
@@ -564,7 +504,7 @@ async function main() {
         console.log(`FAIL ${test.name}: ${problems.join("; ")}${retried}`);
       }
     }
-    if (SOAK_LOADS > 0 && !SHOT) {
+    if (SOAK_LOADS > 0) {
       const { problems, summary } = await soak(browser, base, SOAK_LOADS);
       if (problems.length === 0) passed++;
       else failed++;

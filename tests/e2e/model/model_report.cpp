@@ -3,13 +3,13 @@
 //
 // Usage: e2e_model ADAPTER FIELD...
 //   ADAPTER  vga, ega, ega64k, ega200, ega_mono, mcga, cga, hercules, mda or pc3270
-//   FIELD    the start state's fields (tests/e2e/start_state.py), decimal, in their order
+//   FIELD    the start state's fields (rig/start_state.py), decimal, in their order
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "sim/sim_pc.hpp"
-#include "start_state.h"  // generated from tests/e2e/start_state.py
+#include "start_state.h"  // generated from rig/start_state.py
 
 namespace {
 

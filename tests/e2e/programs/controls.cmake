@@ -1,22 +1,11 @@
 # Control builds for the emulator tests, written into this build's binary directory:
-# noguard.com without the pre-386 refusal, noswitch.com without the intensity switch, and the
-# keeper's at the end.
+# noguard.com without the pre-386 refusal, and the keeper's at the end. (noswitch.com, without
+# the intensity switch, is the rig's: rig/programs/programs.cmake.)
 
 # No pre-386 refusal: the startup's processor check is assembled out. Should the startup ever
 # need it past the check, the control's run on a 386 shows it.
 dos_com(noguard.elf ${CMAKE_BINARY_DIR}/noguard.com ${DOS_SOURCES})
 target_compile_definitions(noguard.elf PRIVATE SKIP_CPU_CHECK)
-
-# No switch: the program's switch is renamed away and an empty one stands in for it. The renamed
-# copy is a source of its own, so that the real build's intensity.cpp keeps its name.
-configure_file(${CMAKE_SOURCE_DIR}/display/intensity.cpp
-  ${CMAKE_BINARY_DIR}/noswitch_intensity.cpp COPYONLY)
-set_source_files_properties(${CMAKE_BINARY_DIR}/noswitch_intensity.cpp PROPERTIES
-  COMPILE_OPTIONS "-Denable_bright_background=enable_bright_background_left_out")
-list(TRANSFORM DOS_SOURCES REPLACE "^display/intensity\\.cpp$"
-  ${CMAKE_BINARY_DIR}/noswitch_intensity.cpp OUTPUT_VARIABLE noswitch_sources)
-dos_com(noswitch.elf ${CMAKE_BINARY_DIR}/noswitch.com ${noswitch_sources}
-  ${CMAKE_CURRENT_LIST_DIR}/noswitch.cpp)
 
 # Keeper builds (keeper_variant(), cmake/dos.cmake), each without one thing a keeper case checks:
 #   kpnohook   the int 10h hook installed but idle

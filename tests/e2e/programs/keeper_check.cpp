@@ -12,8 +12,8 @@
 //                  bottom of the stack
 #include <stdint.h>
 
-#include "tests/e2e/programs/dos_program.hpp"
-#include "tests/e2e/programs/dos_test.hpp"
+#include "rig/programs/dos_program.hpp"
+#include "rig/programs/dos_test.hpp"
 #include "tests/e2e/programs/resident_test.h"
 
 extern "C" {

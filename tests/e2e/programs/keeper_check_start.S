@@ -5,7 +5,7 @@
         .code16
         .arch   i386
 #include "platform/pc.h"
-#include "tests/e2e/programs/dos_test.inc"
+#include "rig/programs/dos_test.inc"
 #include "tests/e2e/programs/resident_test.h"
         .section .text.start, "ax"
         .globl  _start
