@@ -1,8 +1,9 @@
 """The names the C++ and assembly sources define, for the rig's Python and the tests': the DOS
 build generates them (tools/shared-names, rig/shared_names.cmake) from platform/pc.h,
-platform/exit_status.h and the rig's headers of PC_CONST constants, and from the objects BRIGHTBG's, the keeper's, the switch's
-and the detection's sources compile to, their messages and exit statuses among them. Each
-constant is a name of this module; COMPILED holds the objects."""
+platform/exit_status.h and the rig's headers of PC_CONST constants, and from the objects
+BRIGHTBG's, the keeper's, the switch's and the detection's sources compile to, their messages
+and exit statuses among them. Each constant is a name of this module; COMPILED holds the
+objects."""
 import importlib.util
 import os
 
