@@ -36,6 +36,7 @@ dos: deps
 	  cmake -E copy_if_different $(addprefix $(BUILD)/dos/BRIGHTKP.,COM map dis) $(BUILD)/ && \
 	  tools/com-size $(BUILD)/BRIGHTKP.COM $(BUILD)/BRIGHTKP.map $(BRIGHTKP_LIMIT) \
 	    $(BRIGHTKP_RESIDENT_LIMIT); fi
+	@if [ -f $(BUILD)/dos/MODE3.COM ]; then cmake -E copy_if_different $(BUILD)/dos/MODE3.COM $(BUILD)/; fi
 
 # Builds what the tests need, runs every suite, and ends with one line: "N passed, N failed".
 test: deps
