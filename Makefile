@@ -38,10 +38,11 @@ dos: deps
 	  cmake -E copy_if_different $(addprefix $(BUILD)/dos/BRIGHTKP.,COM map dis) $(BUILD)/ && \
 	  tools/com-size $(BUILD)/BRIGHTKP.COM $(BUILD)/BRIGHTKP.map $(BRIGHTKP_LIMIT) \
 	    $(BRIGHTKP_RESIDENT_LIMIT); fi
+	@if [ -f $(BUILD)/dos/MODE3.COM ]; then cmake -E copy_if_different $(BUILD)/dos/MODE3.COM $(BUILD)/; fi
 
-# The two release programs alone, for the package and the floppy.
+# The release programs alone, for the package and the floppy.
 programs:
-	@$(MAKE) dos DOS_TARGETS="brightbg.elf brightkp.elf"
+	@$(MAKE) dos DOS_TARGETS="brightbg.elf brightkp.elf mode3.elf"
 
 # Builds what the tests need, runs every suite, and ends with one line: "N passed, N failed".
 test: deps
@@ -53,13 +54,13 @@ test: deps
 # rig's Python takes from the sources. The build's output goes to DEMO_LOG, as make test's goes
 # to build/test-logs/build.log: the terminal shows what is being done, the sizes, and the whole
 # log only when the build fails.
-DEMO_BUILD = $(MAKE) dos DOS_TARGETS="brightbg.elf brightkp.elf harness.elf noswitch.elf \
-  shared_names"
+DEMO_BUILD = $(MAKE) dos DOS_TARGETS="brightbg.elf brightkp.elf mode3.elf harness.elf \
+  noswitch.elf shared_names"
 DEMO_LOG := $(BUILD)/demo/build.log
 demo: deps
 	@mkdir -p $(dir $(DEMO_LOG))
-	@echo "building BRIGHTBG.COM, BRIGHTKP.COM and the rig's DOS programs the demo runs them" \
-	  "with (the build's output: $(DEMO_LOG))"
+	@echo "building BRIGHTBG.COM, BRIGHTKP.COM, MODE3.COM and the rig's DOS programs the demo" \
+	  "runs them with (the build's output: $(DEMO_LOG))"
 	@if $(DEMO_BUILD) >$(DEMO_LOG) 2>&1; then grep -E '^BRIGHT(BG|KP)\.COM:' $(DEMO_LOG); \
 	  else cat $(DEMO_LOG); echo "the build failed; its output is above and in $(DEMO_LOG)"; \
 	  exit 1; fi

@@ -154,6 +154,11 @@ endfunction()
 
 keeper_com(brightkp.elf ${COM_DIR}/BRIGHTKP.COM)
 
+# MODE3.COM, the plain text mode set that travels with the programs; assembly only, so its link
+# is told the language whose link rule the DOS build sets.
+dos_com(mode3.elf ${COM_DIR}/MODE3.COM LISTING mode3/mode3.S)
+set_target_properties(mode3.elf PROPERTIES LINKER_LANGUAGE CXX)
+
 # The emulation rig's DOS programs and names, which the demo runs with and the tests share, and
 # the tests' own DOS programs, all built with the same toolchain into this build's binary
 # directory.

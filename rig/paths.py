@@ -8,6 +8,7 @@ DOS_BUILD = os.path.join(BUILD, "dos")  # the DOS build's CMake binary directory
 PROGRAM = os.path.join(BUILD, "BRIGHTBG.COM")
 PROGRAM_MAP = os.path.join(BUILD, "BRIGHTBG.map")  # its link map: where its memory need is
 HARNESS = os.path.join(DOS_BUILD, "HARNESS.COM")
+MODE_SET = os.path.join(BUILD, "MODE3.COM")  # the release's plain text mode set
 # The program builds a case may name: the real one, and the controls that must fail.
 PROGRAMS = {
     "BRIGHTBG.COM": PROGRAM,

@@ -91,7 +91,7 @@ def start_mode(machine):
 # its exit status to more: the shell has no %ERRORLEVEL%, so "if errorlevel N" writes N to a file
 # of its own for each N the status reaches, and the status is the highest N written (the shell
 # opens the file of a line whose test fails too, and leaves it empty).
-KEEPER_FILES = {"BRIGHTKP.COM": paths.PROGRAMS["BRIGHTKP.COM"], "MODE3.COM": None,
+KEEPER_FILES = {"BRIGHTKP.COM": paths.PROGRAMS["BRIGHTKP.COM"], "MODE3.COM": paths.MODE_SET,
                 "SAMPLES.COM": paths.PROGRAMS["noswitch"]}
 KEEPER_OUT = "KEEPER.TXT"
 KEEPER_STATUSES = shared.exit_statuses(shared.ENDS_BRIGHTKP)
@@ -102,16 +102,12 @@ KEEPER_LINES = ["BRIGHTKP.COM > " + KEEPER_OUT] + [
 
 def keeper_files(folder):
     for dos_name, path in KEEPER_FILES.items():
-        if path:
-            shutil.copy(path, os.path.join(folder, dos_name))
-        else:
-            with open(os.path.join(folder, dos_name), "wb") as f:
-                f.write(dosboxx.MODE3_COM)
+        shutil.copy(path, os.path.join(folder, dos_name))
 
 
 def windowed(machine, folder, keeper=False):
     """DOSBox in a window on the user's display, left at the DOS prompt, with the demo's mode
-    set MODE3.COM beside the programs (DOSBox 0.74 has no MODE command)."""
+    set MODE3.COM beside the programs (DOSBox 0.74 has no MODE command), as the release ships it."""
     commands = "cls\nBRIGHTKP.COM\nMODE3.COM\nSAMPLES.COM" if keeper else "cls\nBRIGHTBG.COM"
     conf = dosbox.write_conf(folder, machine, commands, stay=True)
     subprocess.run(["dosbox", "-conf", conf, "-noconsole"], cwd=folder,

@@ -7,7 +7,7 @@
 build=${BUILD:-build}
 
 # The DOS programs of a release, built into $build: BIN\ in the package, the floppy's root.
-RELEASE_PROGRAMS="BRIGHTBG.COM BRIGHTKP.COM"
+RELEASE_PROGRAMS="BRIGHTBG.COM BRIGHTKP.COM MODE3.COM"
 
 # Their DOS manuals, from docs/: DOC\BRIGHTBG\ in the package, the floppy's root.
 RELEASE_MANUALS="BRIGHTBG.TXT BRIGHTKP.TXT"

@@ -86,9 +86,6 @@ KNOWN_CRASHES = [
 ]
 RETRIES = 3
 
-# Sets video mode 3, which clears the screen and homes the cursor: mov ax,0003h; int 10h;
-# int 20h.
-MODE3_COM = bytes([0xB8, 0x03, 0x00, 0xCD, 0x10, 0xCD, 0x20])
 # The exit status of a direct run, from "if errorlevel N" lines: a redirection on an "if" line
 # happens even when the test is false, so each threshold gets a file of its own and only its
 # contents count. The highest, STATUS_PROBES, reads as "this or more".
@@ -124,7 +121,7 @@ def request_for(job):
     else:
         autoexec = []
         if job.picture:
-            files.append({"name": "MODE3.COM", "base64": base64.b64encode(MODE3_COM).decode()})
+            files.append({"name": "MODE3.COM", "host": paths.MODE_SET})
             autoexec.append("MODE3.COM")
         autoexec.append("BRIGHTBG.COM" + report.REDIRECT[case.out])
         autoexec += ["if errorlevel %d echo %d > RC%d.TXT" % (n, n, n)

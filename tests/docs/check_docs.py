@@ -11,6 +11,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.dont_write_bytecode = True  # leave no caches in the source tree
@@ -28,6 +29,7 @@ SCREENSHOTS = importlib.machinery.SourceFileLoader(
 DOCS = os.path.join(ROOT, "docs")
 WEB = os.path.join(ROOT, "build", "web")
 WASM = os.path.join(WEB, "emulators", "wdosbox-x.wasm")
+PACKAGE = os.path.join(ROOT, "build", "BRIGHTBG.ZIP")
 KILOBYTE = 1024
 MEGABYTE = 1000 * 1000  # the page's sizes, as a web host counts them
 PARAGRAPH = shared.PARAGRAPH_BYTES
@@ -113,6 +115,17 @@ def listed_statuses(document, start, end):
                   if not said.startswith("Not used by BRIGHTKP"))
 
 
+def unlisted_package_files():
+    """The package's files that the README's description of it does not name, in DOS's
+    spelling (BIN\\BRIGHTBG.COM)."""
+    with open(os.path.join(ROOT, "README.md")) as f:
+        text = f.read()
+    with zipfile.ZipFile(PACKAGE) as package:
+        names = [i.filename.replace("/", "\\") for i in package.infolist() if not i.is_dir()]
+    return ["the README does not name %s, which the package holds" % n
+            for n in names if "`%s`" % n not in text]
+
+
 def figure_problems(document, pattern, wanted):
     with open(os.path.join(ROOT, document)) as f:
         text = re.sub(r"\s+", " ", f.read().replace("`", ""))
@@ -176,6 +189,7 @@ def main():
         results.append(("%s lists BRIGHTKP's exit statuses" % document,
                         [] if listed == keeper_statuses() else [
                             "it lists %s; BRIGHTKP ends with %s" % (listed, keeper_statuses())]))
+    results.append(("the README names every file of the package", unlisted_package_files()))
     made_by = set(SCREENSHOTS.PICTURES) | {SCREENSHOTS.PAGE_PICTURE}
     stray = sorted(n for n in os.listdir(DOCS) if n.endswith(".png") and n not in made_by)
     results.append(("every picture in docs/ is one make screenshots makes",

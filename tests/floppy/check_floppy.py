@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks build/BRIGHTBG.IMG: read back with mtools, a 1.44 MB FAT12 floppy labelled BRIGHTBG
-that holds the build's BRIGHTBG.COM, BRIGHTKP.COM and their manuals and nothing else; then
+that holds the build's BRIGHTBG.COM, BRIGHTKP.COM, MODE3.COM and the manuals and nothing else; then
 A:\\BRIGHTBG.COM, run from the mounted image in DOSBox, must leave the screen the simulated PC
 predicts."""
 
@@ -19,6 +19,7 @@ FILES = {
     "BRIGHTBG.TXT": os.path.join(ROOT, "docs", "BRIGHTBG.TXT"),
     "BRIGHTKP.COM": os.path.join(ROOT, "build", "BRIGHTKP.COM"),
     "BRIGHTKP.TXT": os.path.join(ROOT, "docs", "BRIGHTKP.TXT"),
+    "MODE3.COM": os.path.join(ROOT, "build", "MODE3.COM"),
 }
 LABEL = "BRIGHTBG"
 SECTOR_BYTES = 512

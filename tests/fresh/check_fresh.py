@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.join(ROOT, "rig"))
 import checklist  # noqa: E402, after the sys.path set-up above
 
 # What a command leaves in build/, by path in the clone.
-PROGRAMS = ["build/BRIGHTBG.COM", "build/BRIGHTKP.COM"]
+PROGRAMS = ["build/BRIGHTBG.COM", "build/BRIGHTKP.COM", "build/MODE3.COM"]
 RIG_PROGRAMS = ["build/dos/HARNESS.COM", "build/dos/noswitch.com",
                 "build/dos/generated/shared_names.py"]
 TEST_PROGRAMS = ["build/dos/KEEPCHK.COM", "build/dos/noguard.com", "build/dos/kpstk192.com",

@@ -12,12 +12,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
 import checklist  # noqa: E402, after the sys.path set-up above
 
 ZIP = "build/BRIGHTBG.ZIP"
-COM = "build/BRIGHTBG.COM"
-KEEPER = "build/BRIGHTKP.COM"
-LAYOUT = {
+# Each program in the package, and the build output it must match byte for byte.
+PROGRAMS = {"BIN/%s" % name: "build/%s" % name
+            for name in ("BRIGHTBG.COM", "BRIGHTKP.COM", "MODE3.COM")}
+LAYOUT = set(PROGRAMS) | {
     "APPINFO/BRIGHTBG.LSM",
-    "BIN/BRIGHTBG.COM",
-    "BIN/BRIGHTKP.COM",
     "DOC/BRIGHTBG/BRIGHTBG.TXT",
     "DOC/BRIGHTBG/BRIGHTKP.TXT",
     "SOURCE/BRIGHTBG/SOURCES.ZIP",
@@ -29,7 +28,7 @@ COPYING_POLICY = "MIT"  # the licence in LICENSE
 NAME_83 = re.compile(r"^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$")
 
 
-def problems(package, com, keeper):
+def problems(package, built):
     """Every way in which the package falls short, as readable lines."""
     found = []
     files = {i.filename for i in package.infolist() if not i.is_dir()}
@@ -39,8 +38,8 @@ def problems(package, com, keeper):
         for part in info.filename.rstrip("/").split("/"):
             if not NAME_83.match(part):
                 found.append(f"not an 8.3 name: {part} in {info.filename}")
-    for name, built in (("BIN/BRIGHTBG.COM", com), ("BIN/BRIGHTKP.COM", keeper)):
-        if name in files and package.read(name) != built:
+    for name, program in built.items():
+        if name in files and package.read(name) != program:
             found.append("%s differs from the build" % name)
     if "APPINFO/BRIGHTBG.LSM" in files:
         lines = package.read("APPINFO/BRIGHTBG.LSM").decode("ascii").split("\r\n")
@@ -83,7 +82,7 @@ def self_test():
         z.writestr("BIN/BRIGHTBG.COM", b"\x90")
         z.writestr("BIN/BRIGHTKP.COM", b"\x90")
         z.writestr("DOC/BRIGHTBG/README-LONG.TXT", "x\n")
-    found = problems(zipfile.ZipFile(buf), b"\xc3", b"\xc3")
+    found = problems(zipfile.ZipFile(buf), {name: b"\xc3" for name in PROGRAMS})
     expected = ["BRIGHTBG.COM differs from the build", "BRIGHTKP.COM differs from the build",
                 "not an 8.3 name", "field Version missing", "Copying-policy is not"]
     return [e for e in expected if not any(e in f for f in found)]
@@ -93,11 +92,11 @@ def main():
     results = []
     missed = self_test()
     results.append(("the check catches a broken package", missed))
-    with open(COM, "rb") as f:
-        com = f.read()
-    with open(KEEPER, "rb") as f:
-        keeper = f.read()
-    results.append(("build/BRIGHTBG.ZIP", problems(zipfile.ZipFile(ZIP), com, keeper)))
+    built = {}
+    for name, path in PROGRAMS.items():
+        with open(path, "rb") as f:
+            built[name] = f.read()
+    results.append(("build/BRIGHTBG.ZIP", problems(zipfile.ZipFile(ZIP), built)))
     return checklist.report("package", results)
 
 
