@@ -86,7 +86,9 @@ clean:
 .PHONY: web serve
 WEB_PORT ?= 8000
 
+# The page's keeper trial runs the build of BRIGHTBG without its own switch (the rig's noswitch).
 web: package floppy
+	@$(MAKE) dos DOS_TARGETS="noswitch.elf" >/dev/null
 	@tools/build-web
 
 serve: web

@@ -55,6 +55,9 @@ class Command:
 
 DEMO_NEVER = HOST + TEST_PROGRAMS + RELEASE + PAGE
 RELEASE_NEVER = HOST + RIG_PROGRAMS + TEST_PROGRAMS
+# The page's keeper trial runs the rig's build without BRIGHTBG's switch, and nothing else of it.
+PAGE_RIG = ["build/dos/noswitch.com"]
+PAGE_NEVER = [p for p in RELEASE_NEVER if p not in PAGE_RIG]
 COMMANDS = [
     Command("make demo", ["make", "demo"],
             PROGRAMS + RIG_PROGRAMS + ["build/demo/brightbg-vga.png"], DEMO_NEVER, demo=True),
@@ -67,8 +70,8 @@ COMMANDS = [
             RELEASE_NEVER + ["build/BRIGHTBG.IMG"] + PAGE),
     Command("make floppy", ["make", "floppy"], PROGRAMS + ["build/BRIGHTBG.IMG"],
             RELEASE_NEVER + ["build/BRIGHTBG.ZIP"] + PAGE),
-    Command("make web", ["make", "web"], PROGRAMS + RELEASE + PAGE, RELEASE_NEVER),
-    Command("make serve", ["make", "serve"], PROGRAMS + RELEASE + PAGE, RELEASE_NEVER,
+    Command("make web", ["make", "web"], PROGRAMS + RELEASE + PAGE + PAGE_RIG, PAGE_NEVER),
+    Command("make serve", ["make", "serve"], PROGRAMS + RELEASE + PAGE + PAGE_RIG, PAGE_NEVER,
             serves=True),
     Command("make screenshots", ["make", "screenshots"], PROGRAMS + RIG_PROGRAMS + RELEASE + PAGE,
             HOST + TEST_PROGRAMS),

@@ -6,6 +6,7 @@ SOURCE_DATE_EPOCH, when set, is the time they carry instead."""
 import calendar
 import io
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -18,8 +19,15 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "rig"))
 import checklist  # noqa: E402, after the sys.path set-up above
 
-PROGRAMS = ["BRIGHTBG.COM", "BRIGHTKP.COM"]  # the release's programs, by their DOS builds
-TARGETS = ["brightbg.elf", "brightkp.elf"]
+
+def release_programs():
+    """The release's programs, as tools/release.sh names them for the package and the floppy."""
+    with open(os.path.join(ROOT, "tools", "release.sh")) as f:
+        return re.search(r'^RELEASE_PROGRAMS="([^"]+)"', f.read(), re.M).group(1).split()
+
+
+PROGRAMS = release_programs()
+TARGETS = [name.split(".")[0].lower() + ".elf" for name in PROGRAMS]  # their DOS builds
 RELEASE = PROGRAMS + ["BRIGHTBG.ZIP", "BRIGHTBG.IMG"]
 SOURCES = "SOURCE/BRIGHTBG/SOURCES.ZIP"
 # ZIP and FAT times count in two-second steps: builds this far apart fall on different ones.
