@@ -1,15 +1,17 @@
-// The keeper's emulator check: installs BRIGHTKP.COM, sets modes and writes with bit 7 set under
-// it, has a busy timer land on its stack through hundreds of mode sets, reads its interrupt-sharing
-// headers, installs it again, has /U refused under a plain hook and done under a second resident
-// program, removes it as a generic AMIS tool would, and writes to REPORT.TXT what the adapter, the
-// vectors, the BIOS data area, the keeper's image and DOS's memory looked like at each step.
+// The keeper's emulator check: installs BRIGHTKP.COM, searches for a file with the transfer area
+// as DOS left it, sets modes and writes with bit 7 set under it, has a busy timer land inside it
+// through hundreds of mode sets, makes mode sets and an uninstall request from inside its calls,
+// reads its interrupt-sharing headers, asks its status, suspends it and makes it active again,
+// installs it again, has /U refused under a plain hook and done under a second resident program,
+// removes it as a generic AMIS tool would, and writes to REPORT.TXT what the adapter, the vectors,
+// the BIOS data area, the keeper's image and DOS's memory looked like at each step.
 //
-// Command line (decimal numbers): hold stack_top stack_size resident_base
-//   hold           1: stay after the report, showing the screen until the process is killed
-//   stack_top      where the keeper's own stack starts, in its segment (keeper_stack_top) ...
-//   stack_size     ... and its bytes, from the keeper's link map
-//   resident_base  where its resident image starts (RESIDENT_BASE); the image ends at the
-//                  bottom of the stack
+// Command line (decimal numbers): hold resident_base end_video_bios end_cga calls_in_flight
+//   hold             1: stay after the report, showing the screen until the process is killed
+//   resident_base    where its resident image starts, in its segment (RESIDENT_BASE) ...
+//   end_video_bios   ... and where it ends with the EGA/VGA's path ...
+//   end_cga          ... and with the CGA's, from the keeper's link map
+//   calls_in_flight  where its count of calls in flight is (keeper_calls_in_flight)
 #include <stdint.h>
 
 #include "tests/e2e/programs/dos_program.hpp"
@@ -26,10 +28,11 @@ void looped_install();
 void looped_remove();
 void sti_shim_install();
 void sti_shim_remove();
-extern volatile uint8_t sti_shim_on;
+extern volatile uint8_t sti_shim_on, shim_nest, shim_remove, shim_remove_mux, shim_removal;
+extern volatile uint16_t shim_blink_sp, shim_nested, depth_caller_sp;
 void busy_timer();
 extern volatile uint32_t busy_previous;
-extern volatile uint16_t busy_keeper_segment, busy_ticks, busy_landings;
+extern volatile uint16_t busy_keeper_segment, busy_count_at, busy_ticks, busy_landings;
 extern const uint8_t other_begin[], other_end[];
 extern const uint8_t other_int10[], other_int2d[];  // their headers
 extern const uint8_t other_mux;
@@ -39,25 +42,17 @@ extern const uint16_t other_calls, other_block;
 
 const uint16_t MCB_CHAIN_LIMIT = 64;  // blocks reported; a longer chain is a broken one here
 
-enum arg : uint8_t { ARG_HOLD, ARG_STACK_TOP, ARG_STACK_SIZE, ARG_RESIDENT_BASE, ARG_COUNT };
+enum arg : uint8_t {
+  ARG_HOLD,
+  ARG_RESIDENT_BASE,
+  ARG_END_VIDEO_BIOS,
+  ARG_END_CGA,
+  ARG_CALLS_IN_FLIGHT,
+  ARG_COUNT
+};
 static uint16_t args[ARG_COUNT];
 
 static void parse_args() { parse_numbers(args, ARG_COUNT); }
-
-// The keeper's own stack: filled with a pattern, so that the report can say how deep the calls
-// since reached into it.
-const uint8_t OWN_STACK_PATTERN = 0x5A;
-
-static void fill_own_stack(uint16_t segment) {
-  for (uint16_t i = args[ARG_STACK_TOP] - args[ARG_STACK_SIZE]; i < args[ARG_STACK_TOP]; ++i)
-    poke_far_byte(segment, i, OWN_STACK_PATTERN);
-}
-
-static uint16_t own_stack_used(uint16_t segment) {
-  uint16_t i = args[ARG_STACK_TOP] - args[ARG_STACK_SIZE];
-  while (i < args[ARG_STACK_TOP] && peek_far_byte(segment, i) == OWN_STACK_PATTERN) ++i;
-  return args[ARG_STACK_TOP] - i;
-}
 
 // The least of a few measures of an int 10h call's depth on this stack: a timer interrupt
 // during one of them adds its own.
@@ -134,8 +129,20 @@ static exec_record run_keeper(const uint8_t* tail) {
 
 // What a step's call is to the keeper: the program's own request for blinking, a call after
 // which the keeper leaves the display alone, or one of its triggers.
-enum step_kind : uint8_t { STEP_BLINK, STEP_NONE, STEP_MODE_SET, STEP_VESA, STEP_FONT };
-const char* const STEP_KIND_NAMES[] = {"blink", "none", "mode", "vesa", "font"};
+// Also the keeper's own runs that switch: suspended by /B (blinking at once), a mode set while it
+// is suspended, and made active again (bright at once).
+enum step_kind : uint8_t {
+  STEP_BLINK,
+  STEP_NONE,
+  STEP_MODE_SET,
+  STEP_VESA,
+  STEP_FONT,
+  STEP_SUSPEND,
+  STEP_SUSPENDED,
+  STEP_RESUME
+};
+const char* const STEP_KIND_NAMES[] = {"blink", "none",    "mode",      "vesa",
+                                       "font",  "suspend", "suspended", "resume"};
 
 // The adapter's blink state after a call: the attribute controller's mode register (bit 3) and
 // the BIOS's copy of the CGA register (bit 5).
@@ -184,7 +191,7 @@ static step_record step(const step_call& c) {
   uint16_t back = c.ax;
   if (c.kind == STEP_BLINK)
     ask_for_blinking();
-  else
+  else if (c.kind != STEP_SUSPEND && c.kind != STEP_RESUME)  // the keeper's run has switched
     back = int10(c.ax, c.bx).ax;
   const uint8_t mode = bda(BDA_VIDEO_MODE);
   write_bright_row(bda(BDA_SCREEN_COLUMNS));
@@ -215,6 +222,8 @@ static void write_samples(uint8_t cols) {
 // Command tails for BRIGHTKP: length, text, CR.
 constexpr command_tail INSTALL_TAIL("");
 constexpr command_tail UNINSTALL_TAIL(" /U");
+constexpr command_tail STATUS_TAIL(" /S");
+constexpr command_tail SUSPEND_TAIL(" /B");
 
 static uint8_t bda_copy[BDA_BYTES];
 static uint8_t ivt_copy[IVT_BYTES];
@@ -331,6 +340,15 @@ const step_call STEPS[] = {
 const uint8_t STEP_COUNT = sizeof STEPS / sizeof STEPS[0];
 const step_call VGA_FONT_STEP = {0x1114, 0, STEP_FONT};  // AX, BL=0: the VGA's 8x16 ROM font
 const step_call EGA_FONT_STEP = {0x1111, 0, STEP_FONT};  // AX, BL=0: the EGA's 8x14 ROM font
+const step_call MODE_SET_STEP = {VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80, 0, STEP_MODE_SET};
+// After /B: its own switch, then a mode set while suspended; after a plain run: its switch, then
+// a mode set.
+const step_call SUSPEND_STEPS[] = {
+    {0, 0, STEP_SUSPEND},
+    {VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80, 0, STEP_SUSPENDED},
+};
+const step_call RESUME_STEPS[] = {{0, 0, STEP_RESUME}, MODE_SET_STEP};
+const uint8_t EXTRA_STEPS = 1 + 2 + 2;  // the mode set after the file search, /B's, the resume's
 
 static memory_record memory_before, memory_installed, memory_after;
 
@@ -343,7 +361,7 @@ const uint16_t REGISTER_AX[] = {VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80,
 const uint8_t REGISTER_CALLS = sizeof REGISTER_AX / sizeof REGISTER_AX[0];
 const uint8_t REGISTER_WORDS = 10;  // EAX, EBX, ECX, EDX, ESI, EDI, EBP, flags, DS, ES
 static uint32_t registers[2][REGISTER_CALLS][REGISTER_WORDS];
-static step_record steps[STEP_COUNT + 1];  // and the font load
+static step_record steps[STEP_COUNT + 1 + EXTRA_STEPS];  // and the font load
 
 // Interrupt vectors, written with interrupts off, as DOS writes them.
 
@@ -377,13 +395,27 @@ static uint16_t dos_block(uint8_t function, uint16_t block, uint16_t bx = 0) {
 
 static uint16_t dos_free(uint16_t block) { return dos_block(DOS_FREE, block); }
 
-// The keeper's resident image, from RESIDENT_BASE to the bottom of its stack, as it was right
-// after the install: nothing of a call may stay in it.
+// int 21h AH=4Eh: the first file matching `pattern`, into the disk transfer area, wherever DOS
+// has it; DOS's error, or 0.
+const char ANY_FILE[] = "*.*";
+const uint8_t DOS_FIND_FIRST = 0x4E;
+
+static uint16_t dos_find_first(const char* pattern) {
+  uint16_t ax = DOS_FIND_FIRST << 8;
+  asm volatile("int $0x21\n\tjc 1f\n\txorw %%ax, %%ax\n1:"
+               : "+a"(ax)
+               : "c"(0), "d"(pattern)
+               : "cc", "memory");
+  return ax;
+}
+
+// The keeper's resident image, from RESIDENT_BASE to the end of the path the install kept, as it
+// was right after the install: nothing of a call may stay in it.
 const uint16_t IMAGE_MAX = 4096;
 static uint8_t image_copy[IMAGE_MAX];
 
 static uint16_t image_start() { return args[ARG_RESIDENT_BASE]; }
-static uint16_t image_end() { return args[ARG_STACK_TOP] - args[ARG_STACK_SIZE]; }
+static uint16_t image_end() { return args[ega_bios ? ARG_END_VIDEO_BIOS : ARG_END_CGA]; }
 static uint16_t image_bytes() {
   const uint16_t bytes = image_end() - image_start();
   return bytes < IMAGE_MAX ? bytes : IMAGE_MAX;
@@ -427,6 +459,7 @@ static void pit_divisor(uint16_t divisor) {
 
 static void busy_timer_install(uint16_t keeper_segment) {
   busy_keeper_segment = keeper_segment;
+  busy_count_at = args[ARG_CALLS_IN_FLIGHT];
   busy_previous = vector(TIMER_INTERRUPT);
   set_vector(TIMER_INTERRUPT, far_pointer(own_segment(), reinterpret_cast<uintptr_t>(busy_timer)));
   pit_divisor(BUSY_TIMER_DIVISOR);
@@ -438,6 +471,7 @@ static void busy_timer_remove() {
 }
 
 const uint16_t BUSY_MODE_SETS = 200;
+const uint8_t NESTED_MODE_SETS = 20;  // mode sets with others made inside the keeper's calls
 // Between two mode sets, a pause of a varying length: a BIOS that sets the mode with interrupts
 // off holds the ticks back until it returns, and an emulator that runs each mode set in the same
 // number of steps would otherwise meet the timer at the same point of the keeper's switch every
@@ -451,7 +485,7 @@ static void busy_pause(uint16_t i) {
 }
 
 struct busy_record {
-  uint16_t ticks, landings, own_stack, ivt;
+  uint16_t ticks, landings, ivt;
   bool memory;
   uint16_t clock;  // the BIOS clock's ticks meanwhile, which it counts on its int 8
 };
@@ -726,9 +760,10 @@ void check_main() {
   int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
   sti_shim_install();  // for the whole run, so that the keeper chains to it; off until needed
 
-  // An int 10h call's depth on the caller's stack, a mode set and a call that is none.
+  // An int 10h call's depth on the caller's stack: a mode set, a call that is none, and the
+  // blink service the keeper's switch calls (int10_depth's BL is 0: bright backgrounds).
   const uint16_t DEPTH_CALLS[] = {VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80,
-                                  VIDEO_GET_CURSOR << 8};
+                                  VIDEO_GET_CURSOR << 8, BLINK_REQUEST};
   const uint8_t DEPTH_COUNT = sizeof DEPTH_CALLS / sizeof DEPTH_CALLS[0];
   uint16_t depth_before[DEPTH_COUNT], depth_installed[DEPTH_COUNT];
   for (uint8_t i = 0; i < DEPTH_COUNT; ++i) depth_before[i] = call_depth(DEPTH_CALLS[i]);
@@ -741,6 +776,12 @@ void check_main() {
   take_memory(memory_installed);
   const uint16_t keeper_segment = installed.int10 >> 16;
   take_image(keeper_segment);
+  // A file search with the transfer area where DOS left it after the EXEC, as a program that
+  // set its own once would make it, then a mode set: the keeper must be intact and at work.
+  const uint16_t search_error = dos_find_first(ANY_FILE);
+  uint8_t step_count = 0;
+  steps[step_count++] = step(MODE_SET_STEP);
+  const image_record search_image = image_changes(keeper_segment);
   uint8_t handles[PSP_HANDLE_COUNT];  // the resident copy's handle table, all closed
   for (uint8_t i = 0; i < PSP_HANDLE_COUNT; ++i)
     handles[i] = peek_far_byte(keeper_segment, PSP_HANDLES + i);
@@ -752,21 +793,21 @@ void check_main() {
     headers[i] =
         judge_header(keeper_segment, keeper_hooks.number[i], keeper_hooks.offset[i],
                      keeper_hooks.number[i] == VIDEO_INTERRUPT ? before.int10 : before.int2d);
-  fill_own_stack(keeper_segment);
   for (uint8_t i = 0; i < DEPTH_COUNT; ++i) depth_installed[i] = call_depth(DEPTH_CALLS[i]);
+  // The keeper's own part of the caller's stack: from SP at the INT of a mode set to SP where its
+  // switch's blink service reaches the BIOS below it (none on a CGA).
+  shim_blink_sp = 0;
+  int10_depth(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
+  const uint16_t caller_depth = shim_blink_sp ? depth_caller_sp - shim_blink_sp : 0;
   for (uint8_t i = 0; i < REGISTER_CALLS; ++i) int10_registers(REGISTER_AX[i], registers[1][i]);
 
-  uint8_t step_count = 0;
   for (uint8_t i = 0; i < STEP_COUNT; ++i) steps[step_count++] = step(STEPS[i]);
   steps[step_count++] = step(vga ? VGA_FONT_STEP : EGA_FONT_STEP);
-
-  const uint16_t own_stack_interrupts = own_stack_used(keeper_segment);
 
   // 50 mode sets: everything but the display as the first of them left it. They are called with
   // interrupts off, which the BIOS hands back to the keeper's switch, so that no tick of the
   // BIOS's clock lands on its stack: what they use of it is the switch's own.
   int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
-  fill_own_stack(keeper_segment);
   for (uint16_t i = 0; i < BDA_BYTES; ++i) bda_copy[i] = bda(i);
   for (uint16_t i = 0; i < IVT_BYTES; ++i) ivt_copy[i] = peek_far_byte(IVT_SEGMENT, i);
   static memory_record memory_repeat_before, memory_repeat_after;
@@ -780,13 +821,11 @@ void check_main() {
   for (uint16_t i = 0; i < BDA_BYTES; ++i) bda_after[i] = bda(i);
   const uint16_t ivt_changed = ivt_changes();
   take_memory(memory_repeat_after);
-  const uint16_t own_stack = own_stack_used(keeper_segment);
 
-  // The mode sets again under the busy timer, with the keeper's stack filled afresh and the BIOS
-  // enabling interrupts: the same must hold, and the image must be as the install left it.
-  fill_own_stack(keeper_segment);
+  // The mode sets again under the busy timer, with the BIOS enabling interrupts: the same must
+  // hold, and the image must be as the install left it.
   static uint8_t bda_busy[BDA_BYTES];
-  sti_shim_on = 1;  // interrupts land in the switch's BIOS call too, on the keeper's stack
+  sti_shim_on = 1;  // interrupts land in the switch's BIOS call too
   const uint16_t clock_before = peek_far(BDA_SEGMENT, BDA_CLOCK);
   busy_timer_install(keeper_segment);
   for (uint16_t i = 0; i < BUSY_MODE_SETS; ++i) {
@@ -801,11 +840,41 @@ void check_main() {
   take_memory(memory_busy);
   const busy_record busy = {busy_ticks,
                             busy_landings,
-                            own_stack_used(keeper_segment),
                             ivt_changes(),
                             !same_memory(memory_repeat_before, memory_busy),
                             static_cast<uint16_t>(clock_after - clock_before)};
   const image_record busy_image = image_changes(keeper_segment);
+
+  // Mode sets made from inside the keeper's calls, where an interrupt handler's would land: in
+  // its chained mode set and in its switch once that has returned (the shim below it makes
+  // them). Every one of the program's mode sets must come back bright.
+  uint8_t nested_blinking = 0;
+  shim_nested = 0;
+  shim_nest = 1;
+  for (uint8_t i = 0; i < NESTED_MODE_SETS; ++i) nested_blinking += blinked(step(MODE_SET_STEP));
+  shim_nest = 0;
+  const image_record nested_image = image_changes(keeper_segment);
+
+  // A removal asked for from inside the keeper's chained mode set: not now, nothing changed.
+  static memory_record memory_inside_before, memory_inside_after;
+  take_memory(memory_inside_before);
+  shim_remove_mux = keeper_mux;
+  shim_removal = 0;
+  shim_remove = 1;
+  int10(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
+  take_memory(memory_inside_after);
+  const bool inside_changed = !same_memory(memory_inside_before, memory_inside_after);
+  const bool inside_left = mux_of(keeper_segment) != MUX_COUNT;
+  const image_record inside_image = image_changes(keeper_segment);
+
+  // Its status, suspended (blinking, a mode set that blinks), its status so, and active again.
+  const exec_record status_active = run_keeper(STATUS_TAIL.bytes);
+  const exec_record suspend = run_keeper(SUSPEND_TAIL.bytes);
+  for (const step_call& c : SUSPEND_STEPS) steps[step_count++] = step(c);
+  const exec_record status_suspended = run_keeper(STATUS_TAIL.bytes);
+  const exec_record resume = run_keeper(INSTALL_TAIL.bytes);
+  for (const step_call& c : RESUME_STEPS) steps[step_count++] = step(c);
+
   const step_record repeated = step(NO_MODE_SET_STEP);
   write_samples(bda(BDA_SCREEN_COLUMNS));
 
@@ -894,13 +963,31 @@ void check_main() {
   put_pair("stack", BUSY_TIMER_STACK, DECIMAL);
   put_pair("ticks", busy.ticks, DECIMAL);
   put_pair("landings", busy.landings, DECIMAL);
-  put_pair("ownstack", busy.own_stack, DECIMAL);
   put_pair("ivt", busy.ivt, DECIMAL);
   put_pair("memory", busy.memory, DECIMAL);
   put_pair("clock", busy.clock, DECIMAL);
   put('\n');
   put_bda_changes("busy-bda", bda_copy, bda_busy);
   put_image("busy", busy_image);
+  put_field("search", search_error, DECIMAL);
+  put_image("search", search_image);
+  put_text("nested");
+  put_pair("count", NESTED_MODE_SETS, DECIMAL);
+  put_pair("nested", shim_nested, DECIMAL);
+  put_pair("blinking", nested_blinking, DECIMAL);
+  put('\n');
+  put_image("nested", nested_image);
+  put_text("inside");
+  put_pair("answer", shim_removal, BYTE_DIGITS);
+  put_pair("memory", inside_changed, BYTE_DIGITS);
+  put_pair("left", inside_left, BYTE_DIGITS);
+  put('\n');
+  put_image("inside", inside_image);
+  put_exec("status-active", status_active);
+  put_exec("suspend", suspend);
+  put_exec("status-suspended", status_suspended);
+  put_exec("resume", resume);
+  put_field("caller-depth", caller_depth, DECIMAL);
   put_step(repeated);
   for (uint8_t i = 0; i < DEPTH_COUNT; ++i) {
     put_text("depth ");
@@ -909,8 +996,6 @@ void check_main() {
     put_pair("installed", depth_installed[i], DECIMAL);
     put('\n');
   }
-  put_field("ownstack", own_stack, DECIMAL);
-  put_field("ownstack-interrupts", own_stack_interrupts, DECIMAL);
   for (uint8_t when = 0; when < 2; ++when)
     for (uint8_t i = 0; i < REGISTER_CALLS; ++i) {
       put_text(when ? "registers installed " : "registers before ");
