@@ -29,7 +29,7 @@ void looped_remove();
 void sti_shim_install();
 void sti_shim_remove();
 extern volatile uint8_t sti_shim_on, shim_nest, shim_remove, shim_remove_mux, shim_removal;
-extern volatile uint16_t shim_blink_sp, shim_nested, depth_caller_sp;
+extern volatile uint16_t shim_blink_sp, shim_nested, shim_keeper_segment, depth_caller_sp;
 void busy_timer();
 extern volatile uint32_t busy_previous;
 extern volatile uint16_t busy_keeper_segment, busy_count_at, busy_ticks, busy_landings;
@@ -775,6 +775,7 @@ void check_main() {
   const vectors_record installed = take_vectors();
   take_memory(memory_installed);
   const uint16_t keeper_segment = installed.int10 >> 16;
+  shim_keeper_segment = keeper_segment;
   take_image(keeper_segment);
   // A file search with the transfer area where DOS left it after the EXEC, as a program that
   // set its own once would make it, then a mode set: the keeper must be intact and at work.
@@ -800,6 +801,14 @@ void check_main() {
   int10_depth(VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80);
   const uint16_t caller_depth = shim_blink_sp ? depth_caller_sp - shim_blink_sp : 0;
   for (uint8_t i = 0; i < REGISTER_CALLS; ++i) int10_registers(REGISTER_AX[i], registers[1][i]);
+
+  // Its status, suspended (blinking, a mode set that blinks), its status so, and active again.
+  const exec_record status_active = run_keeper(STATUS_TAIL.bytes);
+  const exec_record suspend = run_keeper(SUSPEND_TAIL.bytes);
+  for (const step_call& c : SUSPEND_STEPS) steps[step_count++] = step(c);
+  const exec_record status_suspended = run_keeper(STATUS_TAIL.bytes);
+  const exec_record resume = run_keeper(INSTALL_TAIL.bytes);
+  for (const step_call& c : RESUME_STEPS) steps[step_count++] = step(c);
 
   for (uint8_t i = 0; i < STEP_COUNT; ++i) steps[step_count++] = step(STEPS[i]);
   steps[step_count++] = step(vga ? VGA_FONT_STEP : EGA_FONT_STEP);
@@ -866,14 +875,6 @@ void check_main() {
   const bool inside_changed = !same_memory(memory_inside_before, memory_inside_after);
   const bool inside_left = mux_of(keeper_segment) != MUX_COUNT;
   const image_record inside_image = image_changes(keeper_segment);
-
-  // Its status, suspended (blinking, a mode set that blinks), its status so, and active again.
-  const exec_record status_active = run_keeper(STATUS_TAIL.bytes);
-  const exec_record suspend = run_keeper(SUSPEND_TAIL.bytes);
-  for (const step_call& c : SUSPEND_STEPS) steps[step_count++] = step(c);
-  const exec_record status_suspended = run_keeper(STATUS_TAIL.bytes);
-  const exec_record resume = run_keeper(INSTALL_TAIL.bytes);
-  for (const step_call& c : RESUME_STEPS) steps[step_count++] = step(c);
 
   const step_record repeated = step(NO_MODE_SET_STEP);
   write_samples(bda(BDA_SCREEN_COLUMNS));

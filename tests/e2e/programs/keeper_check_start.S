@@ -53,7 +53,8 @@ looped_remove:
    do, and that stands in for the interrupt handlers a call inside the keeper may meet, at the
    points where the keeper is at work, so that what they find there does not depend on when a
    tick lands. While sti_shim_on is set, every int 10h call goes on to the handler found with
-   interrupts on, the keeper's own BIOS call in its switch too. And on every call:
+   interrupts on, the keeper's own BIOS call in its switch too. And on every call from the
+   keeper (its code's segment, shim_keeper_segment, in the far return):
      - the blink service for bright backgrounds (AX=1003h BL=0, the keeper's switch) leaves its
        SP in shim_blink_sp, the last one of a call being the keeper's outermost;
      - while shim_nest is set, a mode set or that blink service is first carried out, and then
@@ -63,15 +64,24 @@ looped_remove:
      - while shim_remove is set, a mode set first asks the program on multiplex number
        shim_remove_mux to uninstall itself, once, and leaves its answer in shim_removal. */
         .globl  sti_shim_install, sti_shim_remove, sti_shim_on, shim_blink_sp, shim_nest
-        .globl  shim_nested, shim_remove, shim_remove_mux, shim_removal
+        .globl  shim_nested, shim_remove, shim_remove_mux, shim_removal, shim_keeper_segment
 SHIM_NEST_MODE = VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80
 SHIM_BLINK_SERVICE = VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY
+SHIM_CALLER_SEGMENT = 2 + 2    /* above BP and the return offset */
 sti_shim:
+        push    %bp
+        mov     %sp, %bp
+        push    %ax
+        mov     SHIM_CALLER_SEGMENT(%bp), %ax
+        cmp     %cs:shim_keeper_segment, %ax
+        pop     %ax
+        pop     %bp
+        jne     shim_on
         cmp     $SHIM_BLINK_SERVICE, %ax
         jne     1f
         test    %bl, %bl
         jnz     1f
-        mov     %sp, %cs:shim_blink_sp
+        mov     %sp, %cs:shim_blink_sp  /* at the far return, as before the push of BP */
         jmp     shim_nest_point
 1:      test    %ah, %ah                /* AH = VIDEO_SET_MODE */
         jnz     shim_on
@@ -333,6 +343,8 @@ depth_caller_sp:
 shim_blink_sp:
         .skip   2
 shim_nested:
+        .skip   2
+shim_keeper_segment:
         .skip   2
 shim_nest:
         .skip   1
