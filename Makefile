@@ -11,7 +11,7 @@ MAKEFLAGS += --no-print-directory
 # paragraphs.
 BRIGHTBG_LIMIT := 1600
 BRIGHTKP_LIMIT := 4200
-BRIGHTKP_RESIDENT_LIMIT := 56
+BRIGHTKP_RESIDENT_LIMIT := 32
 
 .PHONY: all host dos test demo screenshots package floppy deps clean
 

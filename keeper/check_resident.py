@@ -28,6 +28,7 @@ SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test (CMakeLists.txt)
 RELOCATIONS = {"R_386_16": (2, False), "R_386_32": (4, False), "R_386_PC16": (2, True),
                "R_386_PC32": (4, True), "R_386_8": (1, False), "R_386_PC8": (1, True)}
 
+
 def symbols(elf):
     out = subprocess.run(["nm", elf], capture_output=True, text=True, check=True).stdout
     return {f[2]: int(f[0], 16) for f in (line.split() for line in out.splitlines())

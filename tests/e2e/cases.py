@@ -294,8 +294,8 @@ CASES = [
     # table); the switch made before the chained call instead of after it returns, which the
     # BIOS's mode set undoes on every call. Without a switch after a chained mode set, the
     # shim below the keeper finds no call of the keeper's to make its mode sets and its
-    # uninstall request in, and no switch to measure. (Bochs runs neither the mode set's nor the VESA mode
-    # set's control: see bochs.py.)
+    # uninstall request in, and no switch to measure. (Bochs runs neither the mode set's nor the
+    # VESA mode set's control: see bochs.py.)
     Keeper("control_keeper_idle_vga", "vgaonly", on=BOTH + REAL_BIOS, program="kpnohook",
            control=must_fail("keeper", "stack", "nested", "inside", "pixels")),
     Keeper("control_keeper_idle_cga", "cga", on=BOTH, program="kpnohook",

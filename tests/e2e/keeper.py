@@ -67,8 +67,10 @@ def path_of(emu):
     return "video_bios" if pc.has_ega_bios(emu["machine"]) else "cga"
 
 
-def resident_paragraphs(link_map, path):
-    return map_symbol(link_map, "__resident_paragraphs_" + path)
+def resident_paragraphs(link_map, path=None):
+    """The paragraphs the keeper keeps with the adapter's path ("video_bios" or "cga"), or the
+    larger of the two."""
+    return map_symbol(link_map, "__resident_paragraphs" + ("_" + path if path else ""))
 
 
 CHECKER_NAME = "KEEPCHK.COM"

@@ -847,9 +847,7 @@ void check_main() {
   for (uint16_t i = 0; i < BDA_BYTES; ++i) bda_busy[i] = bda(i);
   static memory_record memory_busy;
   take_memory(memory_busy);
-  const busy_record busy = {busy_ticks,
-                            busy_landings,
-                            ivt_changes(),
+  const busy_record busy = {busy_ticks, busy_landings, ivt_changes(),
                             !same_memory(memory_repeat_before, memory_busy),
                             static_cast<uint16_t>(clock_after - clock_before)};
   const image_record busy_image = image_changes(keeper_segment);
