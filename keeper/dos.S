@@ -49,10 +49,11 @@ look_up_answered:
         mov     %bh, K_MUX(%bp)
         mov     %dx, K_SEGMENT(%bp)
         cmpw    $KEEPER_VERSION, K_VERSION(%bp)
-        jne     1f                      /* another version's flag may stand elsewhere */
+        jne     look_up_size            /* another version's flag may stand elsewhere */
         mov     %es:keeper_active, %al
         mov     %al, K_ACTIVE(%bp)
-1:      dec     %dx                     /* its memory block's MCB */
+look_up_size:
+        dec     %dx                     /* its memory block's MCB */
         mov     %dx, %es
         mov     %es:MCB_SIZE, %ax
         mov     %ax, K_PARAGRAPHS(%bp)
@@ -96,13 +97,14 @@ look_up_done:
         rep movsb                       /* downwards onto itself: DI stays below SI */
         mov     $__resident_paragraphs_video_bios, %bp
         test    %dl, %dl
-        jz      1f
+        jz      hook_vectors
         mov     $keeper_switch_cga, %si
         mov     $keeper_switch_path, %di
         mov     $__resident_cga_path_bytes, %cx
         rep movsb                       /* downwards too */
         mov     $__resident_paragraphs_cga, %bp
-1:      mov     %al, keeper_mux
+hook_vectors:
+        mov     %al, keeper_mux
         mov     $(DOS_GET_VECTOR << 8 | VIDEO_INTERRUPT), %ax
         int     $DOS_INTERRUPT
         mov     %bx, keeper_int10_previous
@@ -126,11 +128,12 @@ look_up_done:
         xor     %bx, %bx
         xchg    %bx, PSP_ENVIRONMENT
         test    %bx, %bx
-        jz      2f                      /* none to free */
+        jz      hook_done               /* none to free */
         mov     %bx, %es
         mov     $DOS_FREE, %ah
         int     $DOS_INTERRUPT
-2:      xchg    %ax, %bp                /* the paragraphs */
+hook_done:
+        xchg    %ax, %bp                /* the paragraphs */
         pop     %ebp
         pop     %edi
         pop     %esi

@@ -334,11 +334,12 @@ keeper_switch_cga:
         push    %dx
         cmp     $BIOS_MODE_CGA_LAST_TEXT, %al
         mov     $CGA_MODE_TEXT80_INTENSITY, %al /* MOV leaves the flags */
-        ja      1f
+        ja      cga_write
         mov     BDA_CRT_MODE_SET, %al
         and     $~CGA_MODE_BLINK, %al
         mov     %al, BDA_CRT_MODE_SET
-1:      mov     $CGA_MODE_CONTROL_PORT, %dx
+cga_write:
+        mov     $CGA_MODE_CONTROL_PORT, %dx
         out     %al, %dx
         pop     %dx
         ret
