@@ -308,9 +308,11 @@ def check_busy(case, emu, link_map):
 
 def image_fails(emu, label, what):
     image = emu["image"].get(label)
-    if image is None or image["count"]:
-        return ["%s: %s bytes of the keeper's resident image changed, the first at %04Xh" % (
-            what, image and image["count"], image and image["first"])]
+    if image is None:
+        return ["%s: no record of the keeper's resident image" % what]
+    if image["count"]:
+        return ["%s: %d bytes of the keeper's resident image changed, the first at %04Xh" % (
+            what, image["count"], image["first"])]
     return []
 
 

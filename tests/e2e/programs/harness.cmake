@@ -4,7 +4,8 @@ dos_com(harness.elf ${CMAKE_BINARY_DIR}/HARNESS.COM tests/e2e/programs/harness_s
   tests/e2e/programs/harness.cpp)
 # KEEPCHK.COM, the keeper's emulator check (the keeper's control builds are in controls.cmake).
 dos_com(keepchk.elf ${CMAKE_BINARY_DIR}/KEEPCHK.COM tests/e2e/programs/keeper_check_start.S
-  tests/e2e/programs/dos_exec.S tests/e2e/programs/keeper_check.cpp)
+  tests/e2e/programs/dos_exec.S tests/e2e/programs/keeper_check.cpp
+  tests/e2e/programs/keeper_check_records.cpp tests/e2e/programs/keeper_check_dos.cpp)
 # Both include start_state.h (through dos_test.hpp), so it is generated before either compiles.
 # Both read the PSP and the BIOS data area at fixed small addresses, which gcc takes for
 # null-pointer accesses unless it is told that no page is reserved at 0.

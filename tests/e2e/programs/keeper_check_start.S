@@ -1,8 +1,8 @@
 /* KEEPCHK.COM's startup, its int 10h measurements, and the resident code it puts around the
    keeper: a pass-through int 10h hook without a header, the busy timer, and a second resident
    program that follows AMIS. */
-#undef i386   /* the compiler predefines it, and it is also the architecture name */
-        .code16
+#undef i386 /* the compiler predefines it, and it is also the architecture name */
+.code16
         .arch   i386
 #include "platform/pc.h"
 #include "tests/e2e/programs/dos_test.inc"
