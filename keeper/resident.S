@@ -73,8 +73,8 @@ PUSHA_AX = 14                   /* in PUSHA's frame: AX, pushed first */
    No state of a call stays in the keeper's memory but the count of calls in flight, so the hook
    is re-entrant by construction: a mode set made from an interrupt handler, from a later hook or
    from another context of a multitasker, at any point of another call, gets its own switch, and
-   a switch is the same whenever it runs again. The count is raised with interrupts off (as INT
-   left them) before the chained call, and lowered with interrupts off just before the IRET that
+   a switch is the same whenever it runs again. The count is raised with interrupts off (from the
+   hook's first instruction on) before the chained call, and lowered with interrupts off just before the IRET that
    leaves the keeper: while it is not zero the uninstall refuses (AMIS_NOT_NOW), as a call is
    still to come back into the block.
 
@@ -85,7 +85,8 @@ PUSHA_AX = 14                   /* in PUSHA's frame: AX, pushed first */
    on every emulator (tests/e2e/keeper.py). */
         isp_header keeper_int10
 int10_entry:
-        pushf                           /* as INT left them: interrupts off */
+        pushf                           /* as INT left them, or a later hook's far call */
+        cli                             /* until the count is up: a far call may have them on */
         push    %dx
         push    %si
         mov     $keeper_triggers, %si
@@ -107,8 +108,8 @@ int10_next_trigger:
 int10_triggered:
         pop     %si
         pop     %dx
-        popf
         incb    %cs:keeper_calls_in_flight
+        popf
         push    %ax                     /* a word for the frame's flags */
         push    %bp
         mov     %sp, %bp
