@@ -234,8 +234,10 @@ def bda_changes(changed, what):
 
 def check_stack(case, emu, link_map):
     """The hook's stack and registers ("stack"): on the caller's stack no more than
-    HOOK_DEPTH_LIMIT bytes above what the BIOS needs, its own stack used with room left, and
-    every register and flag handed back as the BIOS hands them back without the hook."""
+    HOOK_DEPTH_LIMIT bytes above what the BIOS needs on the way to it, the switch after a mode set
+    no deeper than its figure and the blink service's own use allow, the switch's own part exactly
+    the build's figure (KEEPER_CALLER_DEPTH), and every register and flag handed back as the BIOS
+    hands them back without the hook."""
     fails = []
     for ax, d in sorted(emu.get("depth", {}).items()):
         if ax != MODE_SET_AX and d["installed"] > d["before"] + HOOK_DEPTH_LIMIT:
