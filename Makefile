@@ -10,7 +10,7 @@ MAKEFLAGS += --no-print-directory
 # shows here long before it outgrows one 2 KB allocation unit, or the keeper's resident part its
 # paragraphs.
 BRIGHTBG_LIMIT := 1600
-BRIGHTKP_LIMIT := 4200
+BRIGHTKP_LIMIT := 4000
 BRIGHTKP_RESIDENT_LIMIT := 32
 
 .PHONY: all host dos test demo screenshots package floppy deps clean

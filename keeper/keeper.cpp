@@ -34,47 +34,32 @@ static const char NO_MULTIPLEX[] = "BRIGHTKP:  No free multiplex number\n";
 static const char NOT_SWITCHED[] =
     "BRIGHTKP:  Not installed, the adapter must be CGA, EGA, or VGA\n";
 static const char UNKNOWN_ARGUMENT[] = "BRIGHTKP:  Unknown option\n\n";
-static const char STATUS_RESIDENT[] = "BRIGHTKP:  Resident, version ";
+// The version as "%d.%d%d" prints it: major, then the minor's two digits (KEEPER_VERSION).
+static const char USAGE_NAME[] = "BRIGHTKP %d.%d%d";
+static const char STATUS_RESIDENT[] = "BRIGHTKP:  Resident, version %d.%d%d";
 static const char STATUS_ACTIVE[] = ", active";
 static const char STATUS_SUSPENDED[] = ", suspended";
 static const char STATUS_SEGMENT[] = "\nBRIGHTKP:  Segment ";
-static const char STATUS_PARAGRAPHS[] = "h, ";
-static const char STATUS_MUX[] = " paragraphs, multiplex number ";
+static const char STATUS_MUX[] = "h, %d paragraphs, multiplex number ";
 static const char STATUS_END[] = "h\n";
 
-// The status line and the usage's first one are built here: stdout_printf formats "%d" only.
-const uint8_t HEX = 16;
-const uint8_t DECIMAL = 10;
-const uint8_t VERSION_MINOR_DIGITS = 2;
-static char text[128];
-
-static char* put_text(char* p, const char* s) {
-  while (*s) *p++ = *s++;
-  return p;
+static void print_version(const char* format, uint16_t version) {
+  const uint8_t minor = version & 0xFF;
+  stdout_printf(format, version >> 8, minor / 10, minor % 10);
 }
 
-// `value` in `base`, upper-case, with at least `digits` digits.
-static char* put_number(char* p, uint16_t value, uint8_t base, uint8_t digits) {
-  char digit[5];
-  uint8_t n = 0;
-  do {
-    const uint8_t d = value % base;
-    digit[n++] = static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10);
-    value /= base;
-  } while (value || n < digits);
-  while (n) *p++ = digit[--n];
-  return p;
-}
+// `value` in `digits` upper-case hexadecimal digits: stdout_printf formats "%d" only.
+const uint8_t SEGMENT_DIGITS = 4;
+const uint8_t MUX_DIGITS = 2;
 
-// "BRIGHTKP 2.00": the name and version from KEEPER_VERSION (major, then minor in two digits).
-static char* put_version(char* p, uint16_t version) {
-  p = put_number(p, version >> 8, DECIMAL, 1);
-  *p++ = '.';
-  return put_number(p, version & 0xFF, DECIMAL, VERSION_MINOR_DIGITS);
-}
-
-static void print(char* end) {
-  *end = 0;
+static void print_hex(uint16_t value, uint8_t digits) {
+  char text[5];
+  text[digits] = 0;
+  while (digits--) {
+    const uint8_t d = value & 0xF;
+    text[digits] = static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10);
+    value >>= 4;
+  }
   stdout_printf(text);
 }
 
@@ -138,12 +123,13 @@ static int status(const keeper_presence& presence) {
     return EXIT_NOT_RESIDENT;
   }
   const bool mine = presence.version == KEEPER_VERSION;
-  char* p = put_version(put_text(text, STATUS_RESIDENT), presence.version);
-  if (mine) p = put_text(p, presence.active ? STATUS_ACTIVE : STATUS_SUSPENDED);
-  p = put_number(put_text(p, STATUS_SEGMENT), presence.segment, HEX, 4);
-  p = put_number(put_text(p, STATUS_PARAGRAPHS), presence.paragraphs, DECIMAL, 1);
-  p = put_number(put_text(p, STATUS_MUX), presence.mux, HEX, 2);
-  print(put_text(p, STATUS_END));
+  print_version(STATUS_RESIDENT, presence.version);
+  if (mine) stdout_printf(presence.active ? STATUS_ACTIVE : STATUS_SUSPENDED);
+  stdout_printf(STATUS_SEGMENT);
+  print_hex(presence.segment, SEGMENT_DIGITS);
+  stdout_printf(STATUS_MUX, presence.paragraphs);
+  print_hex(presence.mux, MUX_DIGITS);
+  stdout_printf(STATUS_END);
   if (!mine) {
     stdout_printf(OTHER_VERSION);
     return EXIT_OTHER_VERSION;
@@ -198,7 +184,7 @@ int brightkp_main() {
   const keeper_request request = keeper_request_for(command_tail());
   if (request == REQUEST_USAGE || request == REQUEST_UNKNOWN) {
     if (request == REQUEST_UNKNOWN) stdout_printf(UNKNOWN_ARGUMENT);
-    print(put_version(put_text(text, "BRIGHTKP "), KEEPER_VERSION));
+    print_version(USAGE_NAME, KEEPER_VERSION);
     stdout_printf(USAGE);
     return request == REQUEST_USAGE ? EXIT_USAGE : EXIT_UNKNOWN_ARGUMENT;
   }

@@ -593,23 +593,19 @@ def check_uninstall(case, emu):
     return fails + same_chain(emu, "after", "before", "at the end")
 
 
-def version_text(version):
-    """KEEPER_VERSION as the keeper prints it: major, a dot, the minor in two digits."""
-    return b"%d.%02d" % (version >> 8, version & 0xFF)
-
-
 def status_text(emu, state):
     """What /S prints of the copy installed first, active or suspended (`state`: "ACTIVE" or
-    "SUSPENDED"), from what the report shows of it."""
+    "SUSPENDED"), from what the report shows of it: the keeper's own formats, filled in as
+    stdout_printf does ("%d"), the segment and multiplex number in hex."""
     segment = int(emu["vectors"].get("installed", ("0:0",))[0].split(":")[0], 16)
     blocks = [b for b in emu["mcb"].get("installed", []) if b["name"] == "BRIGHTKP"]
     paragraphs = blocks[0]["size"] if blocks else 0
+    version = shared.number("keeper/keeper.cpp", "KEEPER_VERSION")
+    minor = version & 0xFF
     return b"".join([
-        message("STATUS_RESIDENT"),
-        version_text(shared.number("keeper/keeper.cpp", "KEEPER_VERSION")),
+        message("STATUS_RESIDENT") % (version >> 8, minor // 10, minor % 10),
         message("STATUS_" + state), message("STATUS_SEGMENT"), b"%04X" % segment,
-        message("STATUS_PARAGRAPHS"), b"%d" % paragraphs, message("STATUS_MUX"),
-        b"%02X" % emu.get("mux", 0), message("STATUS_END")])
+        message("STATUS_MUX") % paragraphs, b"%02X" % emu.get("mux", 0), message("STATUS_END")])
 
 
 def check_stdout(emu, stdout_bytes):
