@@ -12,8 +12,8 @@ MAKEFLAGS += --no-print-directory
 # shows here long before it outgrows one 2 KB allocation unit, or the keeper's resident part its
 # paragraphs.
 BRIGHTBG_LIMIT := 1600
-BRIGHTKP_LIMIT := 2600
-BRIGHTKP_RESIDENT_LIMIT := 56
+BRIGHTKP_LIMIT := 4000
+BRIGHTKP_RESIDENT_LIMIT := 32
 
 .PHONY: all host dos programs test demo screenshots package floppy deps clean
 

@@ -116,19 +116,27 @@ endfunction()
 dos_com(brightbg.elf ${COM_DIR}/BRIGHTBG.COM LISTING ${DOS_SOURCES})
 
 # BRIGHTKP.COM, the resident keeper: BRIGHTBG's startup, standard output, detection and switch,
-# under keeper/'s run and resident hooks, in its own layout (keeper/keeper.ld). The switch's
-# video_call is the keeper's own (keeper/resident.S), not platform/video_call.cpp's.
+# under keeper/'s run and resident hooks, in its own layout (keeper/keeper.ld).
 set(keeper_shared_sources ${PROGRAM_SOURCES})
-list(FILTER keeper_shared_sources EXCLUDE REGEX "^run/|^platform/video_call\\.cpp$")
+list(FILTER keeper_shared_sources EXCLUDE REGEX "^run/")
 set(KEEPER_SOURCES ${DOS_ASM_SOURCES} ${keeper_shared_sources}
-  keeper/resident.S keeper/dos.S keeper/keeper.cpp keeper/resident.cpp)
+  keeper/resident.S keeper/dos.S keeper/keeper.cpp keeper/triggers.cpp)
 
 # Links the keeper's sources into TARGET and the image COM, with its map and disassembly beside
-# it, compiled with the extra DEFINITIONS and linked with the extra LINK_OPTIONS.
+# it, compiled with the extra DEFINITIONS, linked with the extra LINK_OPTIONS, and with the
+# source REPLACE names (a control's copy) in place of one of its own; then checks the resident
+# part (keeper/check_resident.py), so that the build fails on a resident part that reaches
+# outside itself.
 function(keeper_com target com)
-  cmake_parse_arguments(PARSE_ARGV 2 keeper "" "" "DEFINITIONS;LINK_OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 2 keeper "" "" "DEFINITIONS;LINK_OPTIONS;REPLACE")
+  set(sources ${KEEPER_SOURCES})
+  if(keeper_REPLACE)
+    list(GET keeper_REPLACE 0 replaced)
+    list(GET keeper_REPLACE 1 replacement)
+    list(TRANSFORM sources REPLACE "^${replaced}$" ${replacement})
+  endif()
   dos_com(${target} ${com} LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/keeper/keeper.ld LISTING
-    ${KEEPER_SOURCES})
+    ${sources})
   target_compile_definitions(${target} PRIVATE ${keeper_DEFINITIONS}
     PROGRAM_NAME="BRIGHTKP" PROGRAM_ENTRY=brightkp_main)
   # keeper/keeper.ld picks the resident routines and their data by their sections: each
@@ -141,13 +149,17 @@ function(keeper_com target com)
   # (keeper/keeper.ld).
   target_link_options(${target} PRIVATE -ffunction-sections -fdata-sections
     -Wl,--emit-relocs -Wl,--no-check-sections ${keeper_LINK_OPTIONS})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/keeper/check_resident.py $<TARGET_FILE:${target}>
+      $<TARGET_FILE:${target}>.map --quiet
+    VERBATIM)
 endfunction()
 
 # A build of the keeper for the emulator tests' controls: NAME.com and NAME.map in the build's
-# binary directory, from the keeper's sources with the extra DEFINITIONS (KEEPER_NEVER_ACTS,
-# KEEPER_SKIP_MODE_SET, KEEPER_SKIP_VESA, KEEPER_SKIP_FONT: keeper/resident.S) and LINK_OPTIONS
-# (-Wl,--defsym=KEEPER_STACK_OVERRIDE=N: keeper/keeper.ld).
-#   keeper_variant(NAME [DEFINITIONS d...] [LINK_OPTIONS o...])
+# binary directory, from the keeper's sources with the extra DEFINITIONS
+# (KEEPER_TRIGGERS_LEFT_OUT: keeper/triggers.cpp), LINK_OPTIONS and REPLACE (a source and the
+# control's copy of it).
+#   keeper_variant(NAME [DEFINITIONS d...] [LINK_OPTIONS o...] [REPLACE source copy])
 function(keeper_variant name)
   keeper_com(${name}.elf ${CMAKE_BINARY_DIR}/${name}.com ${ARGN})
 endfunction()

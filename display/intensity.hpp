@@ -6,10 +6,6 @@
 #include "platform/detect/adapter.hpp"
 #include "platform/pc.h"
 
-// The CGA mode control value (CGA_MODE_CONTROL_PORT) for 80-column colour text, video on,
-// blink off.
-const uint8_t CGA_MODE_TEXT80_INTENSITY = 0x09;
-
 enum intensity_method : uint8_t {
   INTENSITY_CGA_PORT,    // write the CGA mode control register
   INTENSITY_VIDEO_BIOS,  // EGA/VGA video BIOS blink-or-intensity service

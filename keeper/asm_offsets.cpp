@@ -9,4 +9,7 @@ void keeper_asm_offsets() {
   OFFSET(K_FREE, keeper_presence, free);
   OFFSET(K_MUX, keeper_presence, mux);
   OFFSET(K_SEGMENT, keeper_presence, segment);
+  OFFSET(K_VERSION, keeper_presence, version);
+  OFFSET(K_ACTIVE, keeper_presence, active);
+  OFFSET(K_PARAGRAPHS, keeper_presence, paragraphs);
 }

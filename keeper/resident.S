@@ -6,15 +6,13 @@
    and stack state a caller may have. */
 #include "platform/dos/abi.inc"
 #include "platform/pc.h"
+#include "keeper/resident.h"
 
 /* The interrupt sharing header's fields are platform/pc.h's ISP_ names, which
-   tests/keeper/check_resident.py reads from the link too. */
-KEEPER_VERSION = 0x0100         /* CX of the installation check: 1.00 */
+   keeper/check_resident.py reads from the link too. */
 SIGNATURE_TEXT = 8              /* manufacturer and product: 8 blank-padded bytes each */
 IVT_ENTRY_SHIFT = 2             /* the interrupt vectors, in IVT_SEGMENT: 4 bytes each */
 FRAME_FLAGS = 4                 /* in an INT frame: IP, CS, then FLAGS */
-BUSY_BIT = 0                    /* in keeper_busy */
-CALLER_STACK = 6                /* the caller's ESP and SS, at the top of the hook's stack */
 FAR_SEGMENT = 2                 /* in a far pointer: the offset, then the segment */
 PUSHA_AX = 14                   /* in PUSHA's frame: AX, pushed first */
 
@@ -64,53 +62,53 @@ PUSHA_AX = 14                   /* in PUSHA's frame: AX, pushed first */
         .endm
 
         .section .resident, "awx"
-        .globl  keeper_mux, keeper_method, keeper_signature
+        .globl  keeper_mux, keeper_signature, keeper_active, keeper_calls_in_flight
 
-/* int 10h. A call that may have brought blinking back (a mode set, a VESA mode set, a text font
-   load) goes to the previous handler as a call, and once it has returned the switch runs on the
-   hook's own stack; every other call goes straight on. The caller gets back every register and
-   flag as the previous handler returned them.
+/* int 10h. A call that may have brought blinking back (a row of the trigger table matches its
+   AX: keeper/triggers.cpp) goes to the previous handler as a call, and once that has returned
+   the switch runs where the call came from, on the caller's own stack; every other call goes
+   straight on. The caller gets back every register and flag as the previous handler returned
+   them.
 
-   Re-entry: the hook may be entered again while it works, by an interrupt handler's int 10h,
-   by a later hook that chains to it with interrupts on, or by a multitasker that switches
-   contexts inside a BIOS call (the keeper loaded before it) and runs another program's int 10h.
-   The only state a call shares with another is the busy bit and the hook's stack, and the stack
-   belongs to the one call that set the bit: the bit is tested and set in one instruction with
-   interrupts off, and only the call that found it clear moves onto the stack. A call that finds
-   it set (a nested call, or another context's while this one switches) leaves the switch to the
-   one that holds it. The switch runs with interrupts as the BIOS returned them, so interrupt
-   handlers land on the hook's stack, which keeps a reserve for them (keeper.ld). The flags for
-   the chained call come from the call's own INT frame and the caller's SS:ESP is kept at the top
-   of the hook's stack, so no per-call value stays in memory outside it. */
+   No state of a call stays in the keeper's memory but the count of calls in flight, so the hook
+   is re-entrant by construction: a mode set made from an interrupt handler, from a later hook or
+   from another context of a multitasker, at any point of another call, gets its own switch, and
+   a switch is the same whenever it runs again. The count is raised with interrupts off (from the
+   hook's first instruction on) before the chained call, and lowered with interrupts off just before the IRET that
+   leaves the keeper: while it is not zero the uninstall refuses (AMIS_NOT_NOW), as a call is
+   still to come back into the block.
+
+   The caller's stack is enough for the switch: it has just carried the mode set (or font load,
+   or VESA call) itself, which on every BIOS that does the work in real code goes deeper than the
+   blink service or a port write. The keeper's own part of that stack, KEEPER_CALLER_DEPTH bytes
+   at the deepest (below), is printed by the build (tools/com-size) and measured by KEEPCHK.COM
+   on every emulator (tests/e2e/keeper.py). */
         isp_header keeper_int10
-        pushf                           /* as INT left them, for the handler */
-#ifndef KEEPER_NEVER_ACTS               /* the control build: the hook is there but idle */
-        cmpb    $0, %cs:keeper_busy     /* a nested call goes straight on */
-        jne     int10_straight
-#ifndef KEEPER_SKIP_MODE_SET            /* each SKIP leaves one trigger out, for a control */
-        test    %ah, %ah                /* AH = VIDEO_SET_MODE */
-        jz      int10_act
-#endif
-#ifndef KEEPER_SKIP_VESA
-        cmp     $VESA_SET_MODE, %ax
-        je      int10_act
-#endif
-#ifndef KEEPER_SKIP_FONT
-        cmp     $VIDEO_CHARGEN, %ah
-        jne     int10_straight
-        push    %ax
-        and     $(0xFF & ~CHARGEN_RECALCULATE), %al     /* with or without recalculating */
-        cmp     $CHARGEN_LOAD_LAST, %al
-        pop     %ax
-        jbe     int10_act
-#endif
-#endif
-int10_straight:
+int10_entry:
+        pushf                           /* as INT left them, or a later hook's far call */
+        cli                             /* until the count is up: a far call may have them on */
+        push    %dx
+        push    %si
+        mov     $keeper_triggers, %si
+int10_next_trigger:
+        mov     %ax, %dx
+        and     %cs:TRIGGER_MASK(%si), %dx
+        sub     %cs:TRIGGER_FIRST(%si), %dx
+        cmp     %cs:TRIGGER_SPAN(%si), %dx
+        jbe     int10_triggered
+        add     $TRIGGER_BYTES, %si
+        cmp     $keeper_triggers + KEEPER_TRIGGER_COUNT * TRIGGER_BYTES, %si
+        jb      int10_next_trigger
+        pop     %si
+        pop     %dx
         popf
         ljmp    *%cs:keeper_int10_previous
 /* The previous handler is called as INT would call it: with the flags INT left, and the
    caller's flags from the INT frame pushed for its IRET. */
-int10_act:
+int10_triggered:
+        pop     %si
+        pop     %dx
+        incb    %cs:keeper_calls_in_flight
         popf
         push    %ax                     /* a word for the frame's flags */
         push    %bp
@@ -119,66 +117,82 @@ int10_act:
         popw    2(%bp)
         pop     %bp
         lcall   *%cs:keeper_int10_previous
-        pushf                           /* the flags it returned, for the caller */
+        call    int10_switch
+/* Out: the flags the handler returned go into the INT frame, for the IRET that leaves the
+   keeper with interrupts off since the count came down. */
+int10_leave:
+        push    %bp
+        mov     %sp, %bp
+        pushf
+        popw    2 + FRAME_FLAGS(%bp)    /* above BP */
+        pop     %bp
         cli
-        btsw    $BUSY_BIT, %cs:keeper_busy
-        jc      int10_return            /* the switch is at work in another call */
-        popf                            /* interrupts as the handler returned them; nothing */
-        push    %ds                     /* from here to the PUSHF changes the flags */
-        push    %cs
-        pop     %ds
-        mov     %ss, keeper_caller_stack + 4
-        mov     %esp, keeper_caller_stack
-        push    %cs                     /* POP SS holds interrupts off for one more instruction */
-        pop     %ss
-        mov     $keeper_caller_stack, %esp
-        pushf
-        pushl   %eax                    /* what the compiled code changes: EBX, ESI, EDI, EBP */
-        pushl   %edx                    /* and DS it keeps (platform/dos/abi.inc), and of the */
-        calll   keeper_reapply          /* rest it touches only these (check_resident.py) */
-        popl    %edx
-        popl    %eax
-        popf
-        lss     keeper_caller_stack, %esp
-        movb    $0, keeper_busy         /* MOV and POP leave the flags */
-        pop     %ds
-        jmp     1f
-int10_return:
-        popf
-1:      lret    $2                      /* the flags stay as the handler returned them */
+        decb    %cs:keeper_calls_in_flight
+        iret
 
-/* void video_call(uint16_t ax, uint16_t bx): the switch's BIOS call, to the handler the hook
-   chains to, so that it does not come back through the hook. It loads the two registers the
-   switch sets and keeps BX; the EGA and VGA BIOS's blink service it calls changes no other. */
-        .globl  video_call
-video_call:
-        push    %bx
-        mov     %dx, %bx
+/* The switch after a call, where the keeper is active and the mode now in force is one it
+   switches in (KEEPER_SWITCH_MODES): the installed adapter's path, which keeper_hook copied to
+   keeper_switch_path. Keeps every register and flag. */
+int10_switch:
         pushf
-        lcall   *%cs:keeper_int10_previous
-        pop     %bx
-        retl
+        cmpb    $0, %cs:keeper_active
+        je      int10_switch_done
+        push    %ax
+        push    %ds
+        push    $BDA_SEGMENT
+        pop     %ds
+        mov     BDA_VIDEO_MODE, %al
+        cmp     $BIOS_MODE_LAST_STANDARD, %al
+        ja      int10_switch_path
+        cbw                             /* a standard mode: AH = 0 */
+        bt      %ax, %cs:keeper_switch_modes
+        jnc     int10_switch_kept
+int10_switch_path:
+        call    keeper_switch_path
+int10_switch_kept:
+        pop     %ds
+        pop     %ax
+int10_switch_done:
+        popf
+        ret
 
-keeper_busy:                            /* BUSY_BIT: the hook's stack is in use */
-        .word   0
+/* The deepest the keeper's own part of a caller's stack goes, INT frame included, when the
+   blink service it calls from int10_switch enters the BIOS: the frame (6; the word below it for
+   the chained call's flags is gone again by then), the return to int10_leave (2), the flags, AX
+   and DS (6), the return from the path (2), BX (2) and the blink service's own flags and far
+   return (6). The CGA's path goes 6 bytes less deep (DX, and no BIOS call); the walk of the
+   trigger table and the chained call each take 6 bytes below the frame. */
+KEEPER_CALLER_DEPTH = 6 + 2 + 6 + 2 + 2 + 6
+        .globl  KEEPER_CALLER_DEPTH
+
+keeper_calls_in_flight:                 /* int 10h calls between their count and their IRET */
+        .byte   0
+keeper_active:                          /* 0: suspended (BRIGHTKP /B), the hook only chains */
+        .byte   1
+keeper_switch_modes:                    /* a bit string for BT: the standard modes' bits */
+        .long   KEEPER_SWITCH_MODES
 
 /* int 2Dh: answers on the keeper's multiplex number, passes every other one on. */
         isp_header keeper_int2d
         cmp     %cs:keeper_mux, %ah
-        je      1f
+        je      amis_ours
         ljmp    *%cs:keeper_int2d_previous
-1:      cmp     $AMIS_INSTALL_CHECK, %al
-        jne     2f
+amis_ours:
+        cmp     $AMIS_INSTALL_CHECK, %al
+        jne     amis_not_check
         mov     $AMIS_INSTALLED, %al
         mov     $KEEPER_VERSION, %cx
         mov     $keeper_signature, %di
-        jmp     3f
-2:      cmp     $AMIS_HOOKED, %al
-        jne     4f
+        jmp     amis_answer_segment
+amis_not_check:
+        cmp     $AMIS_HOOKED, %al
+        jne     amis_not_listed
         mov     $keeper_hooked, %bx     /* AL stays AMIS_HOOKED: the list is there */
-3:      mov     %cs, %dx
+amis_answer_segment:
+        mov     %cs, %dx
         iret
-4:      cmp     $AMIS_UNINSTALL, %al
+amis_not_listed:
+        cmp     $AMIS_UNINSTALL, %al
         je      keeper_uninstall
         mov     $AMIS_NOT_SUPPORTED, %al
         iret
@@ -204,11 +218,14 @@ keeper_uninstall:
         pop     %ds
         cld
         cli                             /* a later hook may chain here with interrupts on */
-        cmpb    $0, keeper_busy         /* the switch at work in a call that another context */
-        jne     uninstall_refused       /* holds: its stack is in the block */
+        mov     $AMIS_NOT_NOW, %al      /* a call is still to come back into the block */
+        cmpb    $0, keeper_calls_in_flight
+        jne     uninstall_answer
         mov     $1, %bp                 /* 1: the pass that checks, then 0: the one that unlinks */
-5:      mov     $keeper_hooked, %si
-6:      lodsb                           /* the interrupt number */
+uninstall_pass:
+        mov     $keeper_hooked, %si
+uninstall_next_hook:
+        lodsb                           /* the interrupt number */
         cbw
         shl     $IVT_ENTRY_SHIFT, %ax
         xchg    %ax, %di
@@ -216,22 +233,25 @@ keeper_uninstall:
         pop     %es
         lodsw                           /* the keeper's header for it */
         mov     $ISP_CHAIN_LIMIT, %cx
-7:      cmp     %ax, %es:(%di)          /* ES:DI: the far pointer that leads to the next handler */
-        jne     8f
+uninstall_walk:
+        cmp     %ax, %es:(%di)          /* ES:DI: the far pointer that leads to the next handler */
+        jne     uninstall_step_down
         mov     %cs, %bx
         cmp     %bx, %es:FAR_SEGMENT(%di)
-        je      9f
-8:      les     %es:(%di), %di          /* a handler above the keeper: it must have a header */
+        je      uninstall_found
+uninstall_step_down:
+        les     %es:(%di), %di          /* a handler above the keeper: it must have a header */
         cmpb    $JMP_SHORT, %es:(%di)
         jne     uninstall_refused
         cmpw    $ISP_SIGNATURE, %es:ISP_SIGNATURE_AT(%di)
         jne     uninstall_refused
         inc     %di                     /* its previous handler: ISP_PREVIOUS */
         inc     %di
-        loop    7b
+        loop    uninstall_walk
         jmp     uninstall_refused       /* headers that lead round in a loop: never the keeper */
-9:      test    %bp, %bp
-        jnz     10f
+uninstall_found:
+        test    %bp, %bp
+        jnz     uninstall_hook_done
         push    %si
         xchg    %ax, %si                /* the keeper's own previous handler, in its place */
         inc     %si                     /* ISP_PREVIOUS */
@@ -239,27 +259,26 @@ keeper_uninstall:
         movsw
         movsw
         pop     %si
-10:     cmp     $keeper_hooked_end, %si
-        jb      6b
+uninstall_hook_done:
+        cmp     $keeper_hooked_end, %si
+        jb      uninstall_next_hook
         dec     %bp
-        jz      5b
+        jz      uninstall_pass
         push    %cs                     /* the block starts at the PSP, the keeper's segment */
         pop     %es
         mov     $DOS_FREE, %ah
-        int     $0x21
+        int     $DOS_INTERRUPT
         mov     $AMIS_UNINSTALLED, %al
-        jmp     11f
+        jmp     uninstall_answer
 uninstall_refused:
         mov     $AMIS_UNINSTALL_FAILED, %al
-11:     mov     %sp, %bp
+uninstall_answer:
+        mov     %sp, %bp
         mov     %al, 2 + 2 + PUSHA_AX(%bp)      /* AL, as PUSHA saved it under ES and DS */
         pop     %es
         pop     %ds
         popa
         iret
-.if VIDEO_SET_MODE != 0
-.error "the hook tests AH for zero"
-.endif
 .if ISP_PREVIOUS != 2
 .error "two INCs step to a header's previous handler"
 .endif
@@ -286,14 +305,46 @@ keeper_hooked_end:
 keeper_mux:
         .byte   0
 
-/* The switch method: the switch's data, placed with it (keeper.ld). */
-        .section .resident.switch, "aw"
-keeper_method:
-        .byte   0
-
-/* Where the caller's ESP and SS are kept while the hook runs on its own stack, which grows down
-   from there: see keeper.ld. */
-keeper_caller_stack = keeper_stack_top - CALLER_STACK
+/* The adapters' paths, each called with AL the mode now in force and DS the BIOS data area,
+   each keeping every other register. Both are linked here, one after the other; keeper_hook
+   copies the one for the installed adapter to keeper_switch_path and keeps nothing past it, so
+   each path must run wherever it stands: no reference into itself (keeper/check_resident.py
+   proves it from the link). */
+        .section .resident.path, "ax"
+        .globl  keeper_switch_path, keeper_switch_video_bios, keeper_switch_video_bios_end
+        .globl  keeper_switch_cga, keeper_switch_cga_end
+keeper_switch_path:
+/* EGA and VGA: the blink service, AX=1003h BL=0, through the handler the hook chains to, so that
+   it does not come back through the hook. It stands beside BRIGHTBG's switch_to_intensity
+   (display/) because that one is C++ for the compiler's calling convention and changes registers
+   the hook must keep. */
+keeper_switch_video_bios:
+        push    %bx
+        mov     $(VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY), %ax
+        mov     $VIDEO_INTENSITY, %bl
+        pushf
+        lcall   *%cs:keeper_int10_previous
+        pop     %bx
+        ret
+keeper_switch_video_bios_end:
+/* CGA: the mode control register and the BIOS's copy of it, as BRIGHTBG keeps them
+   (cga_mode_control_value, display/): in a text mode the copy less its blink bit, into the copy
+   too, in any other the 80-column text value. It stands beside that C++ for the same reason as
+   the EGA's path. */
+keeper_switch_cga:
+        push    %dx
+        cmp     $BIOS_MODE_CGA_LAST_TEXT, %al
+        mov     $CGA_MODE_TEXT80_INTENSITY, %al /* MOV leaves the flags */
+        ja      cga_write
+        mov     BDA_CRT_MODE_SET, %al
+        and     $~CGA_MODE_BLINK, %al
+        mov     %al, BDA_CRT_MODE_SET
+cga_write:
+        mov     $CGA_MODE_CONTROL_PORT, %dx
+        out     %al, %dx
+        pop     %dx
+        ret
+keeper_switch_cga_end:
 
 /* The image starts here, before the resident part: a jump to the startup, which is freed. */
         .section .text.entry, "ax"

@@ -39,5 +39,11 @@ EXIT_STATUS(EXIT_NOT_SWITCHED, 9, ENDS_BRIGHTKP)     /* an adapter BRIGHTBG does
 EXIT_STATUS(EXIT_USAGE, 10, ENDS_BRIGHTKP)           /* /? */
 EXIT_STATUS(EXIT_UNKNOWN_ARGUMENT, 11, ENDS_BRIGHTKP) /* the usage, for an unknown argument */
 EXIT_STATUS(EXIT_NO_MULTIPLEX, 12, ENDS_BRIGHTKP)     /* all 256 multiplex numbers are taken */
+EXIT_STATUS(EXIT_STATUS_ACTIVE, 13, ENDS_BRIGHTKP)    /* /S: a copy is resident and switching */
+EXIT_STATUS(EXIT_STATUS_SUSPENDED, 14, ENDS_BRIGHTKP) /* /S: a copy is resident, suspended by /B */
+EXIT_STATUS(EXIT_SUSPENDED, 15, ENDS_BRIGHTKP)        /* /B: blinking now, the copy stays idle */
+EXIT_STATUS(EXIT_RESUMED, 16, ENDS_BRIGHTKP)        /* no argument: the suspended copy is active */
+EXIT_STATUS(EXIT_UNINSTALL_BUSY, 17, ENDS_BRIGHTKP) /* /U refused: a call is inside the keeper */
+EXIT_STATUS(EXIT_OTHER_VERSION, 18, ENDS_BRIGHTKP)  /* /B, /S or resuming: another version */
 
 #endif

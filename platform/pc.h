@@ -42,16 +42,17 @@ PC_CONST(char, CARRIAGE_RETURN, 0x0D) /* back to the left column */
 PC_CONST(char, BLANK, 0x20)           /* what a cleared cell holds */
 
 /* I/O ports. */
-PC_CONST(uint16_t, MDA_STATUS_PORT, 0x3BA)       /* MDA/Hercules CRT status */
-PC_CONST(uint8_t, HERCULES_STATUS_VSYNC, 0x80)   /* bit 7: vertical sync, Hercules only */
-PC_CONST(uint16_t, CGA_MODE_CONTROL_PORT, 0x3D8) /* CGA mode control register, write-only */
-PC_CONST(uint8_t, CGA_MODE_BLINK, 0x20)          /* ... bit 5: attribute bit 7 blinks */
-PC_CONST(uint16_t, CGA_STATUS_PORT, 0x3DA)       /* CGA status register */
-PC_CONST(uint8_t, CGA_STATUS_RETRACE, 0x01)      /* bit 0: a retrace, nothing is drawn */
-PC_CONST(uint16_t, VGA_GC_INDEX_PORT, 0x3CE)     /* VGA graphics controller index, readable */
-PC_CONST(uint16_t, VGA_GC_DATA_PORT, 0x3CF)      /* ... the register it selects */
-PC_CONST(uint8_t, VGA_GC_MISC, 0x06)             /* ... index: miscellaneous register */
-PC_CONST(uint8_t, VGA_GC_MISC_GRAPHICS, 0x01)    /* ... bit 0: graphics, not text */
+PC_CONST(uint16_t, MDA_STATUS_PORT, 0x3BA)         /* MDA/Hercules CRT status */
+PC_CONST(uint8_t, HERCULES_STATUS_VSYNC, 0x80)     /* bit 7: vertical sync, Hercules only */
+PC_CONST(uint16_t, CGA_MODE_CONTROL_PORT, 0x3D8)   /* CGA mode control register, write-only */
+PC_CONST(uint8_t, CGA_MODE_BLINK, 0x20)            /* ... bit 5: attribute bit 7 blinks */
+PC_CONST(uint8_t, CGA_MODE_TEXT80_INTENSITY, 0x09) /* ... 80-column text, video on, no blink */
+PC_CONST(uint16_t, CGA_STATUS_PORT, 0x3DA)         /* CGA status register */
+PC_CONST(uint8_t, CGA_STATUS_RETRACE, 0x01)        /* bit 0: a retrace, nothing is drawn */
+PC_CONST(uint16_t, VGA_GC_INDEX_PORT, 0x3CE)       /* VGA graphics controller index, readable */
+PC_CONST(uint16_t, VGA_GC_DATA_PORT, 0x3CF)        /* ... the register it selects */
+PC_CONST(uint8_t, VGA_GC_MISC, 0x06)               /* ... index: miscellaneous register */
+PC_CONST(uint8_t, VGA_GC_MISC_GRAPHICS, 0x01)      /* ... bit 0: graphics, not text */
 
 /* Interrupts. */
 PC_CONST(uint8_t, VIDEO_INTERRUPT, 0x10)     /* the video BIOS */
@@ -66,6 +67,7 @@ PC_CONST(uint8_t, VIDEO_GET_CURSOR, 0x03)         /* AH: cursor of page BH in DH
 PC_CONST(uint8_t, VIDEO_SET_PALETTE, 0x10)        /* AH: palette and attribute functions */
 PC_CONST(uint8_t, VIDEO_BLINK_OR_INTENSITY, 0x03) /* AL: bit 7 blinks (BL=1) or not (BL=0) */
 PC_CONST(uint8_t, VIDEO_INTENSITY, 0x00)          /* BL for VIDEO_BLINK_OR_INTENSITY */
+PC_CONST(uint8_t, VIDEO_BLINK, 0x01)              /* ... BL: attribute bit 7 blinks */
 PC_CONST(uint8_t, VIDEO_CHARGEN, 0x11)            /* AH: character generator functions */
 PC_CONST(uint8_t, CHARGEN_LOAD_LAST, 0x04)        /* ... AL 00h-04h: a text font into the mode */
 PC_CONST(uint8_t, CHARGEN_RECALCULATE, 0x10)      /* ... AL bit 4: and the rows recalculated */
@@ -86,6 +88,7 @@ PC_CONST(uint8_t, AMIS_UNINSTALL_FAILED, 0x01) /* ... answer: refused, nothing c
 PC_CONST(uint8_t, AMIS_UNINSTALLED, 0xFF)      /* ... answer: unhooked and freed */
 PC_CONST(uint8_t, AMIS_REMOVE_YOURSELF, 0x03)  /* ... answer: the caller unlinks it, frees BX */
 PC_CONST(uint8_t, AMIS_DISABLED, 0x04)         /* ... the same, once it has disabled itself */
+PC_CONST(uint8_t, AMIS_NOT_NOW, 0x05)          /* ... answer: not safe now, try again later */
 PC_CONST(uint8_t, AMIS_HOOKED, 0x04)           /* AL: the hooked interrupts' list in DX:BX */
 PC_CONST(uint8_t, AMIS_HOOK_BYTES, 3)          /* ... each entry: interrupt, handler offset */
 PC_CONST(uint8_t, AMIS_NOT_SUPPORTED, 0x00)    /* AL on return for any other function */
@@ -113,11 +116,14 @@ PC_CONST(uint8_t, DOS_KEEP, 0x31)              /* AH: end with status AL, keepin
 PC_CONST(uint8_t, DOS_CLOSE, 0x3E)             /* AH: close handle BX */
 PC_CONST(uint8_t, DOS_GET_VECTOR, 0x35)        /* AH: interrupt vector AL in ES:BX */
 PC_CONST(uint8_t, DOS_FREE, 0x49)              /* AH: free the memory block ES */
+PC_CONST(uint8_t, DOS_SET_DTA, 0x1A)           /* AH: the disk transfer area to DS:DX */
 PC_CONST(uint8_t, DOS_EXIT, 0x4C)              /* AH: end the process with status AL */
 PC_CONST(uint16_t, STDOUT_HANDLE, 1)           /* standard output */
 
 /* Program segment prefix, at offset 0 of a .COM's segment. */
 PC_CONST(uint16_t, PSP_BLOCK_END, 0x02)    /* first paragraph past the program's block */
+PC_CONST(uint16_t, MCB_SIZE, 3)            /* in the paragraph before a block: its paragraphs */
+PC_CONST(uint16_t, PSP_PARENT, 0x16)       /* the parent's PSP segment */
 PC_CONST(uint16_t, PSP_HANDLES, 0x18)      /* the handle table: a file table entry a handle */
 PC_CONST(uint8_t, PSP_HANDLE_COUNT, 20)    /* ... handles 0-19, FFh where closed */
 PC_CONST(uint16_t, PSP_ENVIRONMENT, 0x2C)  /* segment of the environment block, 0 when none */

@@ -83,21 +83,32 @@ class Direct:
 @dataclass(frozen=True)
 class Keeper:
     """BRIGHTKP.COM installed under KEEPCHK.COM (tests/e2e/programs/keeper_check.cpp), which then
-    sets modes and writes with bit 7 set, runs mode sets under a busy timer, installs it again, has
-    /U refused under a plain hook of its own and done under a second resident program, installs
-    it once more and removes it as a generic AMIS tool does, and reports each step (checks in
-    keeper.py):
+    searches for a file, sets modes and writes with bit 7 set, runs mode sets under a busy timer
+    and with mode sets and an uninstall request made inside the keeper's calls, asks its status,
+    suspends it and makes it active again, installs it again, has /U refused under a plain hook
+    of its own and done under a second resident program, installs it once more and removes it as
+    a generic AMIS tool does, and reports each step (checks in keeper.py):
       keeper     bright after every mode set, VESA mode set and font load, a program's own
-                 blinking until the next of them, and 50 mode sets that leave the BIOS data
-                 area, the vectors and DOS memory alone
-      install    exit status and vectors, the resident block as big as the link map says, the
-                 environment freed and no handle left open; the second install refused
-      stack      what the hook adds to an int 10h call's depth on the caller's stack, and how
-                 much of its own stack the steps used: no more than the switch's depth
+                 blinking until the next of them, blinking after /B and after a mode set while
+                 suspended, bright again after a plain run, and 50 mode sets that leave the BIOS
+                 data area, the vectors and DOS memory alone
+      install    exit status and vectors, the resident block as big as the link map says for
+                 the adapter's path, the environment freed and no handle left open; the second
+                 install refused
+      stack      what the hook adds to an int 10h call's depth on the caller's stack, its
+                 switch's own part of it exactly the figure the build prints, and every register
+                 handed back
       busy       mode sets under a fast timer whose ticks take BUSY_TIMER_STACK bytes of the
                  stack they land on and call int 10h (tests/e2e/programs/resident_test.h): the
-                 keeper's image as the install left it, room left on its stack, the vectors,
-                 the BIOS data area and DOS memory as they were
+                 keeper's image as the install left it, the vectors, the BIOS data area and DOS
+                 memory as they were
+      nested     mode sets made inside the keeper's chained call and inside its switch, from a
+                 handler below it: every one of the program's mode sets bright, the image intact
+      search     a file search with the transfer area where DOS left it after the EXEC: the
+                 image intact (and the mode set after it bright)
+      inside     an uninstall request from inside the keeper's chained call: AMIS 05h, nothing
+                 freed, the keeper still there
+      suspend    the exit statuses of /S, /B, /S while suspended, and the plain run after it
       amis       the interrupt-sharing headers of the hooks function 04h lists, and the generic
                  remover's function 02h completed as its answer asks
       uninstall  /U refused under a hook without a header, changing nothing; done under the

@@ -17,7 +17,7 @@ PROGRAMS = {
     "BRIGHTKP.COM": os.path.join(BUILD, "BRIGHTKP.COM"),  # the resident keeper
 }
 # The keeper's control builds (tests/e2e/programs/controls.cmake), each with its link map beside it.
-KEEPER_CONTROLS = ("kpnohook", "kpnomode", "kpnovesa", "kpnofont", "kpstk192")
+KEEPER_CONTROLS = ("kpnohook", "kpnomode", "kpnovesa", "kpnofont", "kpearly")
 PROGRAMS.update({name: os.path.join(DOS_BUILD, name + ".com") for name in KEEPER_CONTROLS})
 # The keeper builds' link maps, where their resident size is.
 KEEPER_MAPS = {

@@ -3,19 +3,15 @@
 // the hook's decision and switch.
 #include "keeper/keeper.hpp"
 
+#include "display/intensity.hpp"
 #include "keeper/decide.hpp"
+#include "platform/platform.hpp"
 #include "sim/sim_internal.hpp"
 #include "sim/sim_keeper.hpp"
 #include "sim/sim_pc.hpp"
 
-// Any size: the simulated PC only passes it on to DOS.
-const uint16_t SIM_RESIDENT_PARAGRAPHS = 48;
-const uint16_t SIM_SEGMENT = 0x1234;  // where the resident copy's PSP is
-
 static sim_dos dos;
 static uint8_t tail[PSP_TAIL_BYTES];
-
-uint8_t keeper_method;
 
 sim_dos& sim_dos_reset() { return dos = sim_dos{}; }
 sim_dos& sim_dos_state() { return dos; }
@@ -24,7 +20,8 @@ void keeper_look_up(keeper_presence* p) {
   *p = keeper_presence{};
   for (unsigned mux = 0; mux < dos.mux_taken.size(); ++mux) {
     if (dos.resident && mux == dos.mux) {
-      *p = keeper_presence{1, 0, static_cast<uint8_t>(mux), SIM_SEGMENT};
+      *p = keeper_presence{
+          1, 0, static_cast<uint8_t>(mux), SIM_SEGMENT, dos.version, dos.active, dos.paragraphs};
       return;
     }
     if (!dos.mux_taken[mux] && !p->free) {
@@ -39,17 +36,26 @@ void keeper_look_up(keeper_presence* p) {
 uint8_t keeper_uninstall(uint8_t mux) {
   if (!dos.resident || mux != dos.mux || dos.above == sim_dos::PLAIN_HOOK)
     return AMIS_UNINSTALL_FAILED;
+  if (dos.calls_in_flight) return AMIS_NOT_NOW;
   dos.resident = false;
   dos.mux_taken[dos.mux] = false;
   return AMIS_UNINSTALLED;
 }
 
-void keeper_hook(uint8_t mux, uint8_t method) {
-  keeper_method = method;
+void keeper_set_active(uint16_t segment, uint8_t active) {
+  if (segment == SIM_SEGMENT) dos.active = active;
+}
+
+uint16_t keeper_hook(uint8_t mux, uint8_t cga_path) {
+  dos.cga_path = cga_path;
+  dos.active = 1;
+  dos.version = KEEPER_VERSION;
+  dos.paragraphs = SIM_RESIDENT_PARAGRAPHS;
   dos.resident = true;
   dos.mux = mux;
   dos.mux_taken[mux] = true;
   dos.environment_freed = true;
+  return SIM_RESIDENT_PARAGRAPHS;
 }
 
 const uint8_t* command_tail() {
@@ -57,8 +63,6 @@ const uint8_t* command_tail() {
   for (unsigned i = 0; i < dos.tail.size(); ++i) tail[1 + i] = dos.tail[i];
   return tail;
 }
-
-uint16_t keeper_resident_paragraphs() { return SIM_RESIDENT_PARAGRAPHS; }
 
 void terminate_resident(uint16_t paragraphs) {
   dos.kept_paragraphs = paragraphs;
@@ -73,13 +77,11 @@ int sim_run_keeper() {
   }
 }
 
-// The hook's decision, as keeper/resident.S makes it: a mode set (with or without the no-clear
-// bit), a VESA mode set, or a text character generator load, with or without recalculating the
-// rows.
-static bool sim_hook_acts(uint16_t ax) {
-  const uint8_t ah = ax >> 8, al = ax & 0xFF;
-  if (ah == VIDEO_SET_MODE || ax == VESA_SET_MODE) return true;
-  return ah == VIDEO_CHARGEN && (al & ~CHARGEN_RECALCULATE) <= CHARGEN_LOAD_LAST;
+// The resident hook's switch once a call has returned, where the copy is active: the installed
+// adapter's path, where the mode now in force is one the keeper switches in.
+static void sim_keeper_switch() {
+  if (dos.active && keeper_switches_in(bda_peek(BDA_VIDEO_MODE)))
+    switch_to_intensity(dos.cga_path ? INTENSITY_CGA_PORT : INTENSITY_VIDEO_BIOS);
 }
 
 // The BIOS's side of the calls the keeper's tests make: mode sets, VESA mode sets (a VESA mode
@@ -100,5 +102,5 @@ void sim_video_call(uint16_t ax, uint16_t bx) {
   } else if (ax == (VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY)) {
     sim_blink_service(bx);
   }
-  if (dos.resident && sim_hook_acts(ax)) keeper_reapply();
+  if (dos.resident && keeper_triggered_by(ax)) sim_keeper_switch();
 }

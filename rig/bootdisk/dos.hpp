@@ -16,7 +16,7 @@ struct __attribute__((packed)) disk_file {
 };
 
 // What the program wrote to handles 1 and 2: a count, then the first CAPTURE_MAX bytes.
-const uint16_t CAPTURE_MAX = 512;
+const uint16_t CAPTURE_MAX = 1024;
 struct capture {
   uint16_t count;
   uint8_t bytes[CAPTURE_MAX];

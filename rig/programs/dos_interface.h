@@ -36,7 +36,7 @@ PC_CONST(uint16_t, PARAGRAPH_BYTES, 16) /* DOS allocates memory in paragraphs */
 PC_CONST(uint16_t, MCB_HEADER_BYTES, PARAGRAPH_BYTES)
 PC_CONST(uint16_t, MCB_TYPE, 0)  /* 'M', or 'Z' for the last block */
 PC_CONST(uint16_t, MCB_OWNER, 1) /* the owner's PSP, 0 when free */
-PC_CONST(uint16_t, MCB_SIZE, 3)  /* paragraphs in the block, header not counted */
+/* MCB_SIZE (platform/pc.h): paragraphs in the block, header not counted */
 PC_CONST(uint16_t, MCB_NAME, 8)
 PC_CONST(uint16_t, MCB_NAME_LENGTH, 8) /* NUL-padded */
 PC_CONST(uint8_t, MCB_MIDDLE, 'M')
@@ -44,7 +44,7 @@ PC_CONST(uint8_t, MCB_LAST, 'Z')
 
 /* The program segment prefix, beyond the offsets the product reads (platform/pc.h). */
 PC_CONST(uint16_t, PSP_INT20, 0x00)  /* int 20h, for a .COM's near return to 0 */
-PC_CONST(uint16_t, PSP_PARENT, 0x16) /* the parent's PSP */
+/* PSP_PARENT (platform/pc.h): the parent's PSP */
 PC_CONST(uint16_t, PSP_FCB1, 0x5C)   /* the two default FCBs */
 PC_CONST(uint16_t, PSP_FCB2, 0x6C)
 PC_CONST(uint16_t, FCB_BYTES, 16)                  /* what EXEC copies of each */

@@ -93,6 +93,8 @@ def figures():
          r"included\)", (resident, resident * PARAGRAPH)),
         ("docs/BRIGHTKP.TXT", r"(\d+) KB of free memory to start and ([\d,]+) bytes resident",
          (kilobytes(keeper_need), resident * PARAGRAPH)),
+        ("docs/BRIGHTKP.TXT", r"It adds (\d+) bytes to it at the deepest",
+         (keeper.map_symbol(keeper_map, "__keeper_caller_depth"),)),
     ]
 
 

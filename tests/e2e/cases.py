@@ -163,27 +163,33 @@ CASES = [
     Keeper("keeper_svga_s3", "svga_s3", on=BOTH, picture=False),
     Keeper("keeper_cga", "cga", on=BOTH),
     Keeper("keeper_ega", "ega", on=(DOSBOXX,)),
-    # Its controls: the hook installed but idle; one trigger left out each; the stack at the
-    # 192 bytes it had before it was measured, where the busy timer's ticks overflow it: the
-    # image changes, or the keeper's code does and the run does not come to an end. Where the
-    # hook never switches after a mode set, no tick lands on its stack in the busy timer's run,
-    # which fails that check too. (Bochs runs neither the mode set's nor the VESA mode set's
-    # control: see bochs.py.)
+    # Its controls: the hook installed but idle; one trigger left out each (rows of the trigger
+    # table); the switch made before the chained call instead of after it returns, which the
+    # BIOS's mode set undoes on every call. Without a switch after a chained mode set, the
+    # shim below the keeper finds no call of the keeper's to make its mode sets and its
+    # uninstall request in, and no switch to measure. (Bochs runs neither the mode set's nor the
+    # VESA mode set's control: see bochs.py.)
     Keeper("control_keeper_idle_vga", "vgaonly", on=BOTH + REAL_BIOS, program="kpnohook",
-           control=must_fail("keeper", "busy", "pixels")),
+           control=must_fail("keeper", "stack", "nested", "inside", "pixels")),
     Keeper("control_keeper_idle_cga", "cga", on=BOTH, program="kpnohook",
-           control=must_fail("keeper", "busy", "pixels")),
+           control=must_fail("keeper", "nested", "inside", "pixels")),
     Keeper("control_keeper_idle_ega", "ega", on=(DOSBOXX,), program="kpnohook",
-           control=must_fail("keeper", "busy", "pixels")),
+           control=must_fail("keeper", "stack", "nested", "inside", "pixels")),
     Keeper("control_keeper_no_mode_set", "vgaonly", on=BOTH + (QEMU,), program="kpnomode",
-           picture=False, control=must_fail("keeper", "busy")),
+           picture=False, control=must_fail("keeper", "stack", "nested", "inside")),
     Keeper("control_keeper_no_vesa", "svga_s3", on=BOTH, program="kpnovesa", picture=False,
            control=must_fail("keeper")),
     Keeper("control_keeper_no_vesa_vga", "vgaonly", on=(QEMU,), program="kpnovesa",
            picture=False, control=must_fail("keeper")),
     Keeper("control_keeper_no_font", "vgaonly", on=BOTH + REAL_BIOS, program="kpnofont",
            control=must_fail("keeper")),
-    Keeper("control_keeper_stack_192", "vgaonly", on=BOTH + REAL_BIOS, program="kpstk192",
-           picture=False, control=must_fail("busy", "completes", "report"), control_any=True,
-           wrecks=True),
+    Keeper("control_keeper_early", "vgaonly", on=(DOSBOX, QEMU), program="kpearly",
+           control=must_fail("keeper", "nested", "stack", "pixels")),
+    # Where the mode set keeps the blink state it finds (DOSBox-X) or is itself caught by the
+    # hook (the LGPL VGA BIOS's inner int 10h calls), the screen stays bright; the switch is
+    # still found at the wrong depth: inside the chained call's frame, not after it.
+    Keeper("control_keeper_early_kept", "vgaonly", on=(DOSBOXX, BOCHS), program="kpearly",
+           control=must_fail("stack")),
+    Keeper("control_keeper_early_cga", "cga", on=BOTH, program="kpearly",
+           control=must_fail("keeper", "nested", "pixels")),
 ]

@@ -20,6 +20,9 @@ AC_BLINK_ENABLE = pc.AC_BLINK_ENABLE
 # of its triggers. After a request the screen blinks until the next trigger, through a call that
 # is none; after every trigger it is bright. Each trigger has a step while a request holds.
 TRIGGERS = ("mode", "vesa", "font")  # a mode set, a VESA mode set, a text font load
+# The steps after which the screen blinks: the program's request, /B, and a mode set while the
+# keeper is suspended. After a plain run that makes it active again ("resume") it is bright.
+BLINKING_KINDS = ("blink", "suspend", "suspended")
 
 
 def statuses():
@@ -58,25 +61,33 @@ def map_symbol(link_map, name):
     raise RuntimeError("no %s in %s" % (name, link_map))
 
 
-def resident_paragraphs(link_map):
-    return map_symbol(link_map, "__resident_paragraphs")
+def path_of(emu):
+    """The adapter's path the install keeps: the EGA/VGA's where the BIOS answers as an EGA-class
+    one (as the keeper's detection finds an EGA or VGA there), else the CGA's."""
+    return "video_bios" if pc.has_ega_bios(emu["machine"]) else "cga"
+
+
+def resident_paragraphs(link_map, path=None):
+    """The paragraphs the keeper keeps with the adapter's path ("video_bios" or "cga"), or the
+    larger of the two."""
+    return map_symbol(link_map, "__resident_paragraphs" + ("_" + path if path else ""))
 
 
 CHECKER_NAME = "KEEPCHK.COM"
 
 
 def checker_arguments(link_map, hold):
-    """KEEPCHK.COM's arguments: hold, where the keeper's own stack is, and where its resident
-    image starts."""
-    return "%d %d %d %d" % (int(hold), map_symbol(link_map, "keeper_stack_top"),
-                            map_symbol(link_map, "KEEPER_STACK_SIZE"),
-                            map_symbol(link_map, "RESIDENT_BASE"))
+    """KEEPCHK.COM's arguments: hold, where the keeper's resident image starts and where it ends
+    with either path, and where its count of calls in flight is."""
+    return "%d %d %d %d %d" % (int(hold), map_symbol(link_map, "RESIDENT_BASE"),
+                               map_symbol(link_map, "__resident_end_video_bios"),
+                               map_symbol(link_map, "__resident_end_cga"),
+                               map_symbol(link_map, "keeper_calls_in_flight"))
 
 
-def image_bytes(link_map):
-    """The bytes of the keeper's resident image, from RESIDENT_BASE to the bottom of its stack."""
-    return (map_symbol(link_map, "keeper_stack_top") - map_symbol(link_map, "KEEPER_STACK_SIZE")
-            - map_symbol(link_map, "RESIDENT_BASE"))
+def image_bytes(link_map, path):
+    """The bytes of the keeper's resident image, from RESIDENT_BASE to the end of its path."""
+    return map_symbol(link_map, "__resident_end_" + path) - map_symbol(link_map, "RESIDENT_BASE")
 
 
 def checker_command(link_map, hold):
@@ -85,14 +96,16 @@ def checker_command(link_map, hold):
 
 
 # The most the hook may add to an int 10h call's depth on the caller's stack, above the call's
-# own INT frame: the word it pushes for the chained call's flags (a copy of the frame's) and that
-# call's far return, 2 + 4 bytes. Nothing else it puts there goes deeper: the flags it pushes
-# first (off again by then), its BP and the copy on their way into that word, and after the call
-# the caller's DS, which it keeps there, with CS on its way into DS. Where the BIOS calls int 10h
-# itself inside a mode set (the LGPL VGA BIOS does), that inner call passes the hook too and adds
-# as much again.
+# own INT frame, on the way to the BIOS: the walk of the trigger table (6 bytes), or the word it
+# pushes for the chained call's flags and that call's far return (2 + 4). Where the BIOS calls
+# int 10h itself inside a mode set (the LGPL VGA BIOS does), that inner call passes the hook too
+# and adds as much again. Its switch after the call goes KEEPER_CALLER_DEPTH deep, INT frame and
+# the blink service's own frame included, before the BIOS's own pushes for that service.
 HOOK_PASS_DEPTH = 2 + 4
 HOOK_DEPTH_LIMIT = 2 * HOOK_PASS_DEPTH
+INT_FRAME = 6
+BLINK_SERVICE_AX = pc.BLINK_SERVICE[0]
+MODE_SET_AX = shared.VIDEO_SET_MODE << 8 | shared.BIOS_MODE_COLOUR_TEXT80
 REGISTER_NAMES = ["EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "FLAGS", "DS", "ES"]
 
 
@@ -125,13 +138,14 @@ def parse(text):
             r.setdefault("depth", {})[int(f[1], 16)] = _numbers(f[2:])
         elif f[0] == "registers":
             r.setdefault("registers", {}).setdefault(f[1], {})[int(f[2], 16)] = f[3:]
-        elif f[0] in ("ownstack", "ownstack-interrupts", "image-bytes", "refused-memory",
-                      "keeper-left"):
+        elif f[0] in ("image-bytes", "refused-memory", "keeper-left", "search", "caller-depth"):
             r[f[0]] = int(f[1])
         elif f[0] in ("mux", "other-mux"):
             r[f[0]] = int(f[1], 16)
-        elif f[0] in ("repeat", "busy"):
+        elif f[0] in ("repeat", "busy", "nested"):
             r[f[0]] = _numbers(f[1:])
+        elif f[0] == "inside":
+            r["inside"] = _numbers(f[1:], 16)
         elif f[0] == "removal":
             r.setdefault("removal", {})[f[1]] = _numbers(f[2:], 16)
         elif f[0] in ("repeat-bda", "busy-bda"):
@@ -184,7 +198,7 @@ def check_steps(case, emu, waived):
     want = False
     for step in steps:
         if step["kind"] != "none":
-            want = step["kind"] == "blink"
+            want = step["kind"] in BLINKING_KINDS
         got = blinks(emu, step, ega_bios)
         if got != want:
             fails.append("after AX=%04Xh BX=%04Xh (mode %02Xh): %s, not %s (ac %02Xh, "
@@ -220,11 +234,13 @@ def bda_changes(changed, what):
 
 def check_stack(case, emu, link_map):
     """The hook's stack and registers ("stack"): on the caller's stack no more than
-    HOOK_DEPTH_LIMIT bytes above what the BIOS needs, its own stack used with room left, and
-    every register and flag handed back as the BIOS hands them back without the hook."""
+    HOOK_DEPTH_LIMIT bytes above what the BIOS needs on the way to it, the switch after a mode set
+    no deeper than its figure and the blink service's own use allow, the switch's own part exactly
+    the build's figure (KEEPER_CALLER_DEPTH), and every register and flag handed back as the BIOS
+    hands them back without the hook."""
     fails = []
     for ax, d in sorted(emu.get("depth", {}).items()):
-        if d["installed"] > d["before"] + HOOK_DEPTH_LIMIT:
+        if ax != MODE_SET_AX and d["installed"] > d["before"] + HOOK_DEPTH_LIMIT:
             fails.append("int 10h AX=%04Xh reaches %d bytes into the caller's stack under the "
                          "hook, %d without it: more than %d added" % (
                              ax, d["installed"], d["before"], HOOK_DEPTH_LIMIT))
@@ -241,44 +257,46 @@ def check_stack(case, emu, link_map):
             fails.append("int 10h AX=%04Xh hands back %s under the hook, %s without it" % (
                 ax, " ".join("%s=%s" % (n, a) for n, a, _ in differ),
                 " ".join("%s=%s" % (n, b) for n, _, b in differ)))
-    # With interrupts off the switch alone runs there: no deeper than the depth the link map
-    # names for it, which the rest of the stack is sized above.
-    try:
-        depth = map_symbol(link_map, "KEEPER_SWITCH_DEPTH")
-    except RuntimeError as error:
-        return fails + [str(error)]
-    if emu.get("ownstack", depth + 1) > depth:
-        fails.append("the switch used %s bytes of the hook's own stack, more than its depth %d in "
-                     "the link map" % (emu.get("ownstack"), depth))
+    # The switch's own part of the caller's stack, measured where its blink service reaches the
+    # BIOS below it, is the figure the build prints; with the BIOS's own pushes for the service on
+    # top, it bounds the depth of a mode set under the hook where the mode set itself is shallower.
+    figure = map_symbol(link_map, "__keeper_caller_depth")
+    measured = emu.get("caller-depth")
+    if path_of(emu) == "video_bios" and measured != figure:
+        fails.append("the keeper's switch reached %s bytes into the caller's stack, not the %d "
+                     "the build prints" % (measured, figure))
+    depth = emu.get("depth", {})
+    mode_set, blink = depth.get(MODE_SET_AX), depth.get(BLINK_SERVICE_AX)
+    if mode_set and blink:
+        bound = max(mode_set["before"] + HOOK_DEPTH_LIMIT,
+                    figure + blink["before"] - INT_FRAME)
+        if mode_set["installed"] > bound:
+            fails.append("a mode set reaches %d bytes into the caller's stack under the hook, "
+                         "more than %d: %d without it, the switch %d and the blink service %d" % (
+                             mode_set["installed"], bound, mode_set["before"], figure,
+                             blink["before"]))
     return fails
 
 
 def check_busy(case, emu, link_map):
     """The busy timer ("busy"): through its mode sets, with a BIOS below the keeper that enables
-    interrupts in every call, ticks that land on the keeper's stack and take BUSY_TIMER_STACK
-    bytes of it (tests/e2e/programs/resident_test.h, the report's "stack") and an int 10h call
-    leave the keeper's resident image as the install left it, with room left on its stack, and the
-    vectors, the BIOS data area and DOS's memory as they were. Ticks must have landed there, or
-    the run proves nothing."""
+    interrupts in every call, ticks that land inside the keeper's calls (counted where its count
+    of calls in flight is not zero), take BUSY_TIMER_STACK bytes of the stack they land on
+    (tests/e2e/programs/resident_test.h, the report's "stack") and make an int 10h call, leave
+    the keeper's resident image as the install left it, and the vectors, the BIOS data area and
+    DOS's memory as they were. Where the ticks land is the timer's: the count of landings is
+    shown, and the verdict does not rest on it (the nested mode sets are the deterministic
+    proof)."""
     busy = emu.get("busy")
     if not busy:
         return ["no record of the busy timer's run"]
     fails = []
     what = "%d mode sets under the busy timer (%d bytes a tick)" % (busy["count"], busy["stack"])
-    if not busy["landings"]:
-        fails.append("%s: none of its %d ticks landed on the keeper's stack" % (
-            what, busy["ticks"]))
-    size = map_symbol(link_map, "KEEPER_STACK_SIZE")
-    if busy["ownstack"] >= size:
-        fails.append("%s: the keeper's own stack used %d of its %d bytes" % (
-            what, busy["ownstack"], size))
-    image = emu["image"].get("busy")
-    if image is None or image["count"]:
-        fails.append("%s: %s bytes of the keeper's resident image changed, the first at %04Xh" % (
-            what, image and image["count"], image and image["first"]))
-    if emu.get("image-bytes") != image_bytes(link_map):
-        fails.append("%s bytes of the image compared, not the %d from RESIDENT_BASE to the "
-                     "stack" % (emu.get("image-bytes"), image_bytes(link_map)))
+    fails += image_fails(emu, "busy", what)
+    path = path_of(emu) if emu.get("machine") else "video_bios"
+    if emu.get("image-bytes") != image_bytes(link_map, path):
+        fails.append("%s bytes of the image compared, not the %d from RESIDENT_BASE to the end "
+                     "of the path" % (emu.get("image-bytes"), image_bytes(link_map, path)))
     for key, text in (("ivt", "interrupt vector bytes"), ("memory", "changes to the MCB chain")):
         if busy[key]:
             fails.append("%s: %d %s" % (what, busy[key], text))
@@ -288,6 +306,84 @@ def check_busy(case, emu, link_map):
         fails.append("%s: the BIOS clock counted %d ticks in the timer's %d, not %.1f" % (
             what, busy["clock"], busy["ticks"], clock))
     return fails + bda_changes(emu.get("busy_bda"), what)
+
+
+def image_fails(emu, label, what):
+    image = emu["image"].get(label)
+    if image is None:
+        return ["%s: no record of the keeper's resident image" % what]
+    if image["count"]:
+        return ["%s: %d bytes of the keeper's resident image changed, the first at %04Xh" % (
+            what, image["count"], image["first"])]
+    return []
+
+
+def check_nested(case, emu):
+    """Mode sets made from inside the keeper's calls ("nested"), where an interrupt handler's
+    would land, by a handler below it at fixed points: in its chained mode set, and in its switch
+    once that has returned (where the LGPL VGA BIOS's own mode set needs more stack than any
+    fixed reserve of the keeper's would hold). Every one of the program's mode sets comes back
+    bright, the nested ones were made, and the image is as the install left it."""
+    nested = emu.get("nested")
+    if not nested:
+        return ["no record of the nested mode sets"]
+    fails = []
+    what = "%d mode sets with mode sets inside the keeper's calls" % nested["count"]
+    if nested["nested"] < nested["count"]:
+        fails.append("%s: only %d made inside" % (what, nested["nested"]))
+    if nested["blinking"]:
+        fails.append("%s: %d came back blinking" % (what, nested["blinking"]))
+    return fails + image_fails(emu, "nested", what)
+
+
+DOS_INVALID_FUNCTION = 1
+
+
+def check_search(case, emu):
+    """The program that ran the keeper searches for a file with the disk transfer area where
+    DOS left it after the EXEC ("search"): found, the keeper's image unchanged, and the mode set
+    after it (the first step) bright, which check_steps judges."""
+    fails = []
+    if emu.get("search") is None:
+        return ["no record of the file search after the install"]
+    # The suite's own boot disk DOS (QEMU, Bochs) has no file search: it answers "invalid
+    # function" and writes nothing, and DOSBox's DOS is where the search proves the keeper.
+    if emu["search"] not in (0, DOS_INVALID_FUNCTION):
+        fails.append("the file search after the install gave DOS error %d" % emu["search"])
+    return fails + image_fails(emu, "search", "a file search after the install")
+
+
+def check_inside(case, emu):
+    """An uninstall asked for from inside the keeper's chained mode set ("inside"): answered
+    AMIS_NOT_NOW, its memory and image as they were, and it still answers (and /U removes it
+    later, which check_uninstall judges)."""
+    inside = emu.get("inside")
+    if not inside:
+        return ["no record of the removal asked for inside the keeper"]
+    fails = []
+    if inside["answer"] != shared.AMIS_NOT_NOW:
+        fails.append("the uninstall asked for inside the keeper's chained call answered %02Xh, "
+                     "not %02Xh" % (inside["answer"], shared.AMIS_NOT_NOW))
+    if inside["memory"]:
+        fails.append("the uninstall asked for inside the keeper changed the MCB chain")
+    if not inside["left"]:
+        fails.append("the keeper no longer answers after the uninstall asked for inside it")
+    return fails + image_fails(emu, "inside", "the uninstall asked for inside the keeper")
+
+
+def check_suspend(case, emu):
+    """/S, /B and a plain run while suspended ("suspend"), by their exit statuses; what the screen
+    shows after each is check_steps's."""
+    st = statuses()
+    ex = emu["exec"]
+    fails = []
+    for label, status in (("status-active", "EXIT_STATUS_ACTIVE"), ("suspend", "EXIT_SUSPENDED"),
+                          ("status-suspended", "EXIT_STATUS_SUSPENDED"),
+                          ("resume", "EXIT_RESUMED")):
+        run = ex.get(label)
+        if not run or run["error"] or run["status"] != st[status]:
+            fails.append("%s: %s, not status %d" % (label, run, st[status]))
+    return fails
 
 
 PIT_PERIOD = 0x10000  # the PIT's counts between two ticks of the BIOS's clock (divisor 0)
@@ -373,7 +469,7 @@ def check_install(case, emu, link_map):
     else:
         psp = keeper[0]["segment"] + 1
         owned = [b for b in blocks if b["owner"] == psp]
-        want = resident_paragraphs(link_map)
+        want = resident_paragraphs(link_map, path_of(emu)) if emu.get("machine") else None
         if keeper[0]["size"] != want:
             fails.append("resident block %d paragraphs, the link map says %d" % (
                 keeper[0]["size"], want))
@@ -497,14 +593,30 @@ def check_uninstall(case, emu):
     return fails + same_chain(emu, "after", "before", "at the end")
 
 
+def status_text(emu, state):
+    """What /S prints of the copy installed first, active or suspended (`state`: "ACTIVE" or
+    "SUSPENDED"), from what the report shows of it: the keeper's own formats, filled in as
+    stdout_printf does ("%d"), the segment and multiplex number in hex."""
+    segment = int(emu["vectors"].get("installed", ("0:0",))[0].split(":")[0], 16)
+    blocks = [b for b in emu["mcb"].get("installed", []) if b["name"] == "BRIGHTKP"]
+    paragraphs = blocks[0]["size"] if blocks else 0
+    version = shared.number("keeper/keeper.cpp", "KEEPER_VERSION")
+    minor = version & 0xFF
+    return b"".join([
+        message("STATUS_RESIDENT") % (version >> 8, minor // 10, minor % 10),
+        message("STATUS_" + state), message("STATUS_SEGMENT"), b"%04X" % segment,
+        message("STATUS_MUX") % paragraphs, b"%02X" % emu.get("mux", 0), message("STATUS_END")])
+
+
 def check_stdout(emu, stdout_bytes):
     """The keeper's messages, in order; the last only where /U had to clean up after the generic
     remover."""
-    names = ["INSTALLED", "ALREADY_RESIDENT", "HOOKED_SINCE", "HOOKED_SINCE", "UNINSTALLED",
-             "INSTALLED"]
+    names = ["INSTALLED", ("ACTIVE",), "SUSPENDED", ("SUSPENDED",), "RESUMED",
+             "ALREADY_RESIDENT", "HOOKED_SINCE", "HOOKED_SINCE", "UNINSTALLED", "INSTALLED"]
     if "cleanup" in emu["exec"]:
         names.append("UNINSTALLED")
-    want = b"".join(message(n) for n in names)
+    want = b"".join(status_text(emu, n[0]) if isinstance(n, tuple) else message(n)
+                    for n in names)
     if stdout_bytes != want:
         return ["standard output %r, not %r" % (stdout_bytes, want)]
     return []

@@ -87,6 +87,10 @@ def judge(case, driver, outcome):
         fails += [("install", t) for t in keeper.check_install(case, emu, link_map)]
         fails += [("stack", t) for t in keeper.check_stack(case, emu, link_map)]
         fails += [("busy", t) for t in keeper.check_busy(case, emu, link_map)]
+        fails += [("nested", t) for t in keeper.check_nested(case, emu)]
+        fails += [("search", t) for t in keeper.check_search(case, emu)]
+        fails += [("inside", t) for t in keeper.check_inside(case, emu)]
+        fails += [("suspend", t) for t in keeper.check_suspend(case, emu)]
         fails += [("amis", t) for t in keeper.check_amis(case, emu)]
         fails += [("uninstall", t) for t in keeper.check_uninstall(case, emu)]
         fails += [("stdout", t) for t in keeper.check_stdout(emu, outcome.stdout)]
@@ -146,12 +150,13 @@ def summary(case, emu, outcome):
             parts.append("resident %d paragraphs" % blocks[0]["size"])
         for ax, d in sorted((emu or {}).get("depth", {}).items()):
             parts.append("AX=%04X depth %d/%d bytes" % (ax, d["before"], d["installed"]))
-        if emu and "ownstack" in emu:
-            parts.append("own stack %d bytes, %s with the BIOS's interrupts" % (
-                emu["ownstack"], emu.get("ownstack-interrupts")))
+        if emu and emu.get("caller-depth") is not None:
+            parts.append("the switch %d bytes into the caller's stack" % emu["caller-depth"])
         if emu and emu.get("busy"):
-            parts.append("busy timer: %(count)d mode sets, %(ticks)d ticks, %(landings)d on the "
-                         "keeper's stack, own stack %(ownstack)d bytes" % emu["busy"])
+            parts.append("busy timer: %(count)d mode sets, %(ticks)d ticks, %(landings)d inside "
+                         "the keeper's calls" % emu["busy"])
+        if emu and emu.get("nested"):
+            parts.append("%(nested)d mode sets inside the keeper's calls" % emu["nested"])
     elif case.kind == "direct":
         parts = [case.machine, "cpu=%s" % (case.cpu or "auto"), case.program,
                  "stdout=%s" % case.out]

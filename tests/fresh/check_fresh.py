@@ -29,7 +29,7 @@ import checklist  # noqa: E402, after the sys.path set-up above
 PROGRAMS = ["build/BRIGHTBG.COM", "build/BRIGHTKP.COM", "build/MODE3.COM"]
 RIG_PROGRAMS = ["build/dos/HARNESS.COM", "build/dos/noswitch.com",
                 "build/dos/generated/shared_names.py"]
-TEST_PROGRAMS = ["build/dos/KEEPCHK.COM", "build/dos/noguard.com", "build/dos/kpstk192.com",
+TEST_PROGRAMS = ["build/dos/KEEPCHK.COM", "build/dos/noguard.com", "build/dos/kpearly.com",
                  "build/dos/bootdisk.bin"]
 HOST = ["build/host"]
 RELEASE = ["build/BRIGHTBG.ZIP", "build/BRIGHTBG.IMG"]

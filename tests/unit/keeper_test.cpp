@@ -21,6 +21,17 @@ TEST(KeeperModeTest, SwitchesInTextModesAndModesAbove13hOnly) {
   }
 }
 
+// The trigger table as the hook walks it: a mode set (with or without the no-clear bit), a VESA
+// mode set, a text font load with or without recalculating the rows; not a program's own request
+// for blinking, nor any other call.
+TEST(KeeperTriggerTest, ModeSetsVesaModeSetsAndTextFontLoadsOnly) {
+  for (unsigned ax = 0; ax <= 0xFFFF; ++ax) {
+    const unsigned ah = ax >> 8, al = ax & 0xFF;
+    const bool font = ah == 0x11 && (al <= 4 || (al >= 0x10 && al <= 0x14));
+    EXPECT_EQ(keeper_triggered_by(ax), ah == 0 || ax == 0x4F02 || font) << std::hex << ax;
+  }
+}
+
 TEST(KeeperInstallTest, InstallsWhereBrightbgSwitches) {
   struct {
     int16_t gdriver;
@@ -52,6 +63,8 @@ TEST(KeeperRequestTest, OneArgumentAmongBlanks) {
       {" -?", REQUEST_USAGE},         {" /X", REQUEST_UNKNOWN},    {" /UX", REQUEST_UNKNOWN},
       {" U", REQUEST_UNKNOWN},        {" /U /?", REQUEST_UNKNOWN}, {" /", REQUEST_UNKNOWN},
       {" \\U", REQUEST_UNKNOWN},      {" /5", REQUEST_UNKNOWN},    {" /\x55", REQUEST_UNINSTALL},
+      {" /S", REQUEST_STATUS},        {"-s", REQUEST_STATUS},      {" /B ", REQUEST_SUSPEND},
+      {" /b", REQUEST_SUSPEND},       {" /SB", REQUEST_UNKNOWN},   {" /S /B", REQUEST_UNKNOWN},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> tail = {static_cast<uint8_t>(c.tail.size())};
@@ -67,19 +80,42 @@ const std::string UNINSTALLED = "BRIGHTKP:  Uninstalled\r\n";
 const std::string HOOKED =
     "BRIGHTKP:  Cannot uninstall, first uninstall the program loaded after it\r\n";
 const std::string NOT_RESIDENT = "BRIGHTKP:  Not resident\r\n";
+const std::string BUSY =
+    "BRIGHTKP:  Cannot uninstall now, a video call is inside it; try again\r\n";
+const std::string RESUMED = "BRIGHTKP:  Active again, bright backgrounds kept\r\n";
+const std::string SUSPENDED = "BRIGHTKP:  Suspended, blinking until BRIGHTKP runs again\r\n";
+const std::string OTHER = "BRIGHTKP:  The resident copy is another version\r\n";
+const std::string STATUS_WHERE =
+    "BRIGHTKP:  Segment 1234h, 28 paragraphs, multiplex number C0h\r\n";
+const std::string STATUS_ACTIVE = "BRIGHTKP:  Resident, version 2.00, active\r\n" + STATUS_WHERE;
+const std::string STATUS_SUSPENDED =
+    "BRIGHTKP:  Resident, version 2.00, suspended\r\n" + STATUS_WHERE;
+const std::string STATUS_OTHER = "BRIGHTKP:  Resident, version 1.00\r\n" + STATUS_WHERE + OTHER;
 const std::string FATAL = "BRIGHTKP:  No graphics adapter detected, gdriver = -2\r\n";
 const std::string NOT_SWITCHED =
     "BRIGHTKP:  Not installed, the adapter must be CGA, EGA, or VGA\r\n";
 const std::string NO_MUX = "BRIGHTKP:  No free multiplex number\r\n";
 const std::string USAGE =
-    "BRIGHTKP keeps bright backgrounds after every video mode set.\r\n"
+    "BRIGHTKP 2.00 keeps bright backgrounds after every video mode set.\r\n"
     "\r\n"
-    "BRIGHTKP       installs it\r\n"
+    "BRIGHTKP       installs it, or makes a suspended copy active again\r\n"
+    "BRIGHTKP /B    suspends it: blinking now, the copy stays resident\r\n"
+    "BRIGHTKP /S    shows whether a copy is resident, and its state\r\n"
     "BRIGHTKP /U    uninstalls it\r\n"
     "BRIGHTKP /?    shows this help\r\n";
 const std::string UNKNOWN = "BRIGHTKP:  Unknown option\r\n\r\n" + USAGE;
 
-enum before : uint8_t { NOTHING, RESIDENT, SHARED_SINCE, HOOKED_SINCE, MUX_FULL, MUX_LOW_TAKEN };
+enum before : uint8_t {
+  NOTHING,
+  RESIDENT,
+  SHARED_SINCE,
+  HOOKED_SINCE,
+  MUX_FULL,
+  MUX_LOW_TAKEN,
+  SUSPENDED_COPY,  // resident, suspended by /B
+  OLD_VERSION,     // resident, version 1.00
+  CALL_INSIDE,     // resident, an int 10h call inside it
+};
 
 struct keeper_run {
   const char* name;
@@ -108,7 +144,21 @@ const keeper_run KEEPER_RUNS[] = {
   {"ega_64k",             {sim_adapter::ega64k},       "",     NOTHING,      EXIT_NOT_SWITCHED,     NOT_SWITCHED, false, false},
   {"mda",                 {sim_adapter::mda, 7},       "",     NOTHING,      EXIT_NO_ADAPTER, FATAL,       false, false},
   {"vga_mux_full",        {sim_adapter::vga},          "",     MUX_FULL,     EXIT_NO_MULTIPLEX,     NO_MUX,       false, false},
-  {"vga_again",           {sim_adapter::vga},          "",     RESIDENT,     EXIT_ALREADY_RESIDENT, ALREADY,      true,  false},
+  {"vga_again",           {sim_adapter::vga},          "",     RESIDENT,     EXIT_ALREADY_RESIDENT, ALREADY,      true,  true},
+  {"vga_again_old",       {sim_adapter::vga},          "",     OLD_VERSION,  EXIT_ALREADY_RESIDENT, ALREADY,      true,  false},
+  {"vga_resume",          {sim_adapter::vga},          "",     SUSPENDED_COPY, EXIT_RESUMED,        RESUMED,      true,  true},
+  {"cga_resume",          {sim_adapter::cga},          "",     SUSPENDED_COPY, EXIT_RESUMED,        RESUMED,      true,  true},
+  {"mcga_resume",         {sim_adapter::mcga},         "",     SUSPENDED_COPY, EXIT_NOT_SWITCHED,   NOT_SWITCHED, true,  false},
+  {"vga_suspend",         {sim_adapter::vga},          " /B",  RESIDENT,     EXIT_SUSPENDED,        SUSPENDED,    true,  false},
+  {"cga_suspend",         {sim_adapter::cga},          " /b",  RESIDENT,     EXIT_SUSPENDED,        SUSPENDED,    true,  false},
+  {"suspend_again",       {sim_adapter::vga},          " /B",  SUSPENDED_COPY, EXIT_SUSPENDED,      SUSPENDED,    true,  false},
+  {"suspend_none",        {sim_adapter::vga},          " /B",  NOTHING,      EXIT_NOT_RESIDENT,     NOT_RESIDENT, false, false},
+  {"suspend_old",         {sim_adapter::vga},          " /B",  OLD_VERSION,  EXIT_OTHER_VERSION,    OTHER,        true,  false},
+  {"status_active",       {sim_adapter::vga},          " /S",  RESIDENT,     EXIT_STATUS_ACTIVE,    STATUS_ACTIVE, true, false},
+  {"status_suspended",    {sim_adapter::vga},          " /s",  SUSPENDED_COPY, EXIT_STATUS_SUSPENDED, STATUS_SUSPENDED, true, false},
+  {"status_old",          {sim_adapter::vga},          " /S",  OLD_VERSION,  EXIT_OTHER_VERSION,    STATUS_OTHER, true,  false},
+  {"status_none",         {sim_adapter::vga},          " /S",  NOTHING,      EXIT_NOT_RESIDENT,     NOT_RESIDENT, false, false},
+  {"uninstall_busy",      {sim_adapter::vga},          " /U",  CALL_INSIDE,  EXIT_UNINSTALL_BUSY,   BUSY,         true,  false},
   {"uninstall",           {sim_adapter::vga},          " /U",  RESIDENT,     EXIT_UNINSTALLED,      UNINSTALLED,  false, false},
   {"uninstall_lower",     {sim_adapter::vga},          " /u",  RESIDENT,     EXIT_UNINSTALLED,      UNINSTALLED,  false, false},
   {"uninstall_shared",    {sim_adapter::vga},          " /U",  SHARED_SINCE, EXIT_UNINSTALLED,      UNINSTALLED,  false, false},
@@ -135,11 +185,16 @@ TEST_P(KeeperRunTest, StatusOutputAndWhatStaysResident) {
   sim_dos& dos = sim_dos_reset();
   if (c.state == MUX_FULL) dos.mux_taken.fill(true);
   if (c.state == MUX_LOW_TAKEN) dos.mux_taken[0] = dos.mux_taken[1] = true;
-  const bool earlier = c.state == RESIDENT || c.state == SHARED_SINCE || c.state == HOOKED_SINCE;
+  const bool earlier = c.state == RESIDENT || c.state == SHARED_SINCE || c.state == HOOKED_SINCE ||
+                       c.state >= SUSPENDED_COPY;
   if (earlier) {
     dos.resident = true;
     dos.mux = EARLIER_MUX;
     dos.mux_taken[EARLIER_MUX] = true;
+    dos.version = c.state == OLD_VERSION ? 0x0100 : KEEPER_VERSION;
+    dos.paragraphs = SIM_RESIDENT_PARAGRAPHS;
+    dos.active = c.state != SUSPENDED_COPY;
+    dos.calls_in_flight = c.state == CALL_INSIDE;
   }
   if (c.state == SHARED_SINCE) dos.above = sim_dos::SHARING_HOOK;
   if (c.state == HOOKED_SINCE) dos.above = sim_dos::PLAIN_HOOK;
@@ -154,7 +209,12 @@ TEST_P(KeeperRunTest, StatusOutputAndWhatStaysResident) {
   EXPECT_EQ(dos.resident, c.resident);
   EXPECT_EQ(!m.blink, c.bright);
   const bool installed = c.status == EXIT_INSTALLED;
-  EXPECT_EQ(dos.kept_paragraphs, installed ? keeper_resident_paragraphs() : 0);
+  EXPECT_EQ(dos.kept_paragraphs, installed ? SIM_RESIDENT_PARAGRAPHS : 0);
+  if (c.status == EXIT_SUSPENDED || c.status == EXIT_RESUMED) {
+    EXPECT_EQ(dos.active, c.status == EXIT_RESUMED);
+  } else if (earlier) {
+    EXPECT_EQ(dos.active, c.state != SUSPENDED_COPY);  // nothing else writes the flag
+  }
   EXPECT_EQ(dos.environment_freed, installed);
   if (installed) {
     EXPECT_EQ(dos.mux, c.state == MUX_LOW_TAKEN ? 2 : 0);
@@ -162,8 +222,11 @@ TEST_P(KeeperRunTest, StatusOutputAndWhatStaysResident) {
   if (earlier) {
     EXPECT_EQ(dos.mux_taken[EARLIER_MUX], c.resident);  // /U gives its number back
   }
-  // Only an install touches the display: nothing written to the screen but standard output.
-  if (!installed) {
+  // Only an install, a copy made active again and a suspension touch the display: nothing
+  // written to the screen but standard output.
+  const bool switches = installed || c.status == EXIT_SUSPENDED || c.status == EXIT_RESUMED ||
+                        (c.status == EXIT_ALREADY_RESIDENT && c.state == RESIDENT);
+  if (!switches) {
     EXPECT_TRUE(m.port_writes.empty());
     EXPECT_TRUE(m.bios_calls.empty());
   }
@@ -258,6 +321,25 @@ TEST_P(KeeperHookTest, UninstalledLeavesModeSetsBlinking) {
   EXPECT_TRUE(m.blink);
   EXPECT_EQ(m.bios_calls.size(), calls);
   EXPECT_EQ(m.port_writes.size(), ports);
+}
+
+// Suspended by /B, the copy leaves every mode set blinking; run again, it switches at once and
+// after every mode set from then on.
+TEST_P(KeeperHookTest, SuspendedLeavesModeSetsBlinkingUntilActiveAgain) {
+  const hook_case& c = GetParam();
+  sim_pc& m = sim_power_on({c.adapter});
+  sim_dos& dos = sim_dos_reset();
+  ASSERT_EQ(sim_run_keeper(), EXIT_INSTALLED);
+  dos.tail = " /B";
+  ASSERT_EQ(sim_run_keeper(), EXIT_SUSPENDED);
+  EXPECT_TRUE(m.blink);
+  sim_video_call(0x0003);
+  EXPECT_TRUE(m.blink);
+  dos.tail = "";
+  ASSERT_EQ(sim_run_keeper(), EXIT_RESUMED);
+  EXPECT_FALSE(m.blink);
+  sim_video_call(0x0003);
+  EXPECT_FALSE(m.blink);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hook, KeeperHookTest, testing::ValuesIn(HOOK_CASES), case_name{});

@@ -4,6 +4,7 @@
 # addresses, which gcc takes for null-pointer accesses unless it is told that no page is
 # reserved at 0.
 dos_com(keepchk.elf ${CMAKE_BINARY_DIR}/KEEPCHK.COM tests/e2e/programs/keeper_check_start.S
-  rig/programs/dos_exec.S tests/e2e/programs/keeper_check.cpp)
+  rig/programs/dos_exec.S tests/e2e/programs/keeper_check.cpp
+  tests/e2e/programs/keeper_check_records.cpp tests/e2e/programs/keeper_check_dos.cpp)
 add_dependencies(keepchk.elf start_state_header)
 target_compile_options(keepchk.elf PRIVATE $<$<COMPILE_LANGUAGE:CXX>:--param=min-pagesize=0>)

@@ -1,8 +1,8 @@
 /* KEEPCHK.COM's startup, its int 10h measurements, and the resident code it puts around the
    keeper: a pass-through int 10h hook without a header, the busy timer, and a second resident
    program that follows AMIS. */
-#undef i386   /* the compiler predefines it, and it is also the architecture name */
-        .code16
+#undef i386 /* the compiler predefines it, and it is also the architecture name */
+.code16
         .arch   i386
 #include "platform/pc.h"
 #include "rig/programs/dos_test.inc"
@@ -50,21 +50,77 @@ looped_remove:
         unhook_vector MULTIPLEX_INTERRUPT, looped_previous
 
 /* Below the keeper, a video BIOS that enables interrupts as it starts a service, as real ones
-   do: while sti_shim_on is set, every int 10h call goes on to the handler found with interrupts
-   on, the keeper's own BIOS call in its switch too. */
-        .globl  sti_shim_install, sti_shim_remove, sti_shim_on
+   do, and that stands in for the interrupt handlers a call inside the keeper may meet, at the
+   points where the keeper is at work, so that what they find there does not depend on when a
+   tick lands. While sti_shim_on is set, every int 10h call goes on to the handler found with
+   interrupts on, the keeper's own BIOS call in its switch too. And on every call from the
+   keeper (its code's segment, shim_keeper_segment, in the far return):
+     - the blink service for bright backgrounds (AX=1003h BL=0, the keeper's switch) leaves its
+       SP in shim_blink_sp, the last one of a call being the keeper's outermost;
+     - while shim_nest is set, a mode set or that blink service is first carried out, and then
+       a mode set to mode 3 made from here, before the call returns: inside the keeper's chained
+       call, and inside its switch once that has returned (counted in shim_nested); not again
+       from inside the mode set it makes;
+     - while shim_remove is set, a mode set first asks the program on multiplex number
+       shim_remove_mux to uninstall itself, once, and leaves its answer in shim_removal. */
+        .globl  sti_shim_install, sti_shim_remove, sti_shim_on, shim_blink_sp, shim_nest
+        .globl  shim_nested, shim_remove, shim_remove_mux, shim_removal, shim_keeper_segment
+SHIM_NEST_MODE = VIDEO_SET_MODE << 8 | BIOS_MODE_COLOUR_TEXT80
+SHIM_BLINK_SERVICE = VIDEO_SET_PALETTE << 8 | VIDEO_BLINK_OR_INTENSITY
+SHIM_CALLER_SEGMENT = 2 + 2    /* above BP and the return offset */
 sti_shim:
+        push    %bp
+        mov     %sp, %bp
+        push    %ax
+        mov     SHIM_CALLER_SEGMENT(%bp), %ax
+        cmp     %cs:shim_keeper_segment, %ax
+        pop     %ax
+        pop     %bp
+        jne     shim_on
+        cmp     $SHIM_BLINK_SERVICE, %ax
+        jne     1f
+        test    %bl, %bl
+        jnz     1f
+        mov     %sp, %cs:shim_blink_sp  /* at the far return, as before the push of BP */
+        jmp     shim_nest_point
+1:      test    %ah, %ah                /* AH = VIDEO_SET_MODE */
+        jnz     shim_on
+        cmpb    $0, %cs:shim_remove
+        je      shim_nest_point
+        movb    $0, %cs:shim_remove
+        push    %ax
+        mov     %cs:shim_remove_mux, %ah
+        mov     $AMIS_UNINSTALL, %al
+        push    %bx                     /* the uninstall's answer may set BX (AMIS 03h, 04h) */
+        int     $MULTIPLEX_INTERRUPT
+        pop     %bx
+        mov     %al, %cs:shim_removal
+        pop     %ax
+shim_nest_point:
+        cmpb    $1, %cs:shim_nest       /* 1: on; 2: making its own mode set */
+        jne     shim_on
+        pushf                           /* the call first, as INT would make it */
+        lcall   *%cs:sti_shim_previous
+        push    %ax
+        movb    $2, %cs:shim_nest
+        incw    %cs:shim_nested
+        mov     $SHIM_NEST_MODE, %ax
+        int     $VIDEO_INTERRUPT
+        movb    $1, %cs:shim_nest
+        pop     %ax
+        iret                            /* the caller's flags: the BIOS's are not at stake */
+shim_on:
         cmpb    $0, %cs:sti_shim_on
-        je      1f
+        je      2f
         sti
-1:      ljmp    *%cs:sti_shim_previous
+2:      ljmp    *%cs:sti_shim_previous
 sti_shim_install:
         hook_vector VIDEO_INTERRUPT, sti_shim, sti_shim_previous
 sti_shim_remove:
         unhook_vector VIDEO_INTERRUPT, sti_shim_previous
 
-/* The busy timer's int 8 handler: counts the tick, and a landing on the keeper's stack where SS
-   is the keeper's segment; takes BUSY_TIMER_STACK bytes of the stack it came on, writing each,
+/* The busy timer's int 8 handler: counts the tick, and a landing inside a call of the keeper's
+   where its count of calls in flight (busy_count_at, in busy_keeper_segment) is not zero; takes BUSY_TIMER_STACK bytes of the stack it came on, writing each,
    and calls int 10h from there; then ends the interrupt itself, or on every tick of the BIOS's
    rate hands it to the handler it found. Only CS is known here. */
 BUSY_FRAME = 6                  /* the interrupt's FLAGS, CS, IP */
@@ -72,7 +128,8 @@ BUSY_SAVED = 12                 /* AX, BX, CX, DI, BP, ES */
 BUSY_SCRATCH = BUSY_TIMER_STACK - BUSY_FRAME - BUSY_SAVED
 BUSY_PATTERN = 0xB5
 BUSY_VIDEO_CALL = 0x0F00        /* AX: int 10h AH=0Fh, the mode, the columns and the page */
-        .globl  busy_timer, busy_previous, busy_keeper_segment, busy_ticks, busy_landings
+        .globl  busy_timer, busy_previous, busy_keeper_segment, busy_count_at, busy_ticks
+        .globl  busy_landings
 busy_timer:
         push    %ax
         push    %bx
@@ -80,11 +137,13 @@ busy_timer:
         push    %di
         push    %bp                     /* some BIOSes lose it */
         push    %es
-        mov     %ss, %ax
-        cmp     %cs:busy_keeper_segment, %ax
-        jne     1f
+        mov     %cs:busy_keeper_segment, %es
+        mov     %cs:busy_count_at, %di
+        cmpb    $0, %es:(%di)
+        je      1f
         incw    %cs:busy_landings
 1:      incw    %cs:busy_ticks
+        mov     %ss, %ax
         sub     $BUSY_SCRATCH, %sp
         mov     %ax, %es                /* SS */
         mov     %sp, %di
@@ -190,10 +249,11 @@ other_end:
 
 /* uint16_t int10_depth(uint16_t ax): how many bytes below SP an int 10h call with this AX
    wrote, its own return frame included, found by filling DEPTH_PROBE bytes there with a
-   pattern first. Nothing is pushed between the fill and the call. */
+   pattern first. Nothing is pushed between the fill and the call; SP at the INT is left in
+   depth_caller_sp. */
 DEPTH_PROBE = 1024
 DEPTH_PATTERN = 0xA5
-        .globl  int10_depth
+        .globl  int10_depth, depth_caller_sp
 int10_depth:
         pushal
         push    %es
@@ -208,6 +268,7 @@ int10_depth:
         rep stosb                       /* up to SP */
         mov     %si, %ax
         xor     %bx, %bx
+        mov     %sp, %cs:depth_caller_sp
         int     $VIDEO_INTERRUPT
         push    %ss
         pop     %es
@@ -277,6 +338,22 @@ depth_bottom:
         .skip   2
 depth_found:
         .skip   2
+depth_caller_sp:
+        .skip   2
+shim_blink_sp:
+        .skip   2
+shim_nested:
+        .skip   2
+shim_keeper_segment:
+        .skip   2
+shim_nest:
+        .skip   1
+shim_remove:
+        .skip   1
+shim_remove_mux:
+        .skip   1
+shim_removal:
+        .skip   1
 later_previous:
         .skip   4
 looped_previous:
@@ -288,6 +365,8 @@ sti_shim_previous:
 sti_shim_on:
         .skip   1
 busy_keeper_segment:
+        .skip   2
+busy_count_at:
         .skip   2
 busy_ticks:
         .skip   2

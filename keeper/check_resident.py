@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
-"""BRIGHTKP.COM's resident part, from its link (brightkp.elf, linked with --emit-relocs):
-  - it reaches nothing outside itself: every address its code and data refer to (each
-    relocation of the .resident section, resolved as the link wrote it) lies below
-    __resident_end, where the memory it keeps ends. A routine the linker script left out of the
-    section would be freed when the program goes resident, and the hook would call into whatever
-    DOS puts there next;
-  - the code after the hooks (the compiled switch and the platform routines it calls, up to
-    __resident_code_end) changes no register that the int 10h hook does not keep, and needs no
-    string instruction: the hook saves EAX, EDX and DS only, and leaves the direction flag as
-    the caller had it;
-  - both interrupt sharing headers are sound: the entry jump reaches the handler just after the
+"""BRIGHTKP.COM's resident part, from its link (an ELF linked with --emit-relocs, and its map),
+run after each link of the keeper (cmake/dos.cmake), so that the build fails where:
+  - a placement pattern of keeper/keeper.ld's resident section matches no input section: the
+    code it was to keep would be left out of the resident part, or the pattern is dead;
+  - the resident part reaches outside itself: every address its code and data refer to (each
+    relocation of the .resident section, resolved as the link wrote it) lies in it. A routine
+    left out of the section would be freed when the program goes resident, and the hook would
+    call into whatever DOS puts there next;
+  - an adapter's path does not run wherever it stands: the install keeps one of the two at
+    keeper_switch_path, so neither may refer into itself or into the other, and the CGA's,
+    which the install moves, may hold no reference at all;
+  - an interrupt sharing header is unsound: the entry jump reaches the handler just after the
     header, the reset jump a far return inside the part, the signature and the zeros are there.
 """
 
+import fnmatch
 import os
 import re
 import struct
@@ -25,14 +27,6 @@ SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test (CMakeLists.txt)
 # Relocation types of the 16-bit code and its data: (bytes, relative to the next byte).
 RELOCATIONS = {"R_386_16": (2, False), "R_386_32": (4, False), "R_386_PC16": (2, True),
                "R_386_PC32": (4, True), "R_386_8": (1, False), "R_386_PC8": (1, True)}
-
-# What the hook does not keep: ECX, ES, FS and GS, which code after it may not name (a PUSH only
-# reads), the instructions that write a segment register from memory or count in ECX, and the
-# string instructions, which read DF and ES.
-UNKEPT_REGISTER = re.compile(r"%(e?cx|c[lh]|[efg]s)\b")
-UNKEPT_INSTRUCTION = re.compile(
-    r"^(rep\w*|loop\w*|j[e]?cxz|std|les|lfs|lgs|lss|"
-    r"(movs|stos|lods|scas|cmps|ins|outs)[bwld]?)$")
 
 
 def symbols(elf):
@@ -83,13 +77,41 @@ def disassembly(elf, start, stop):
             yield int(m.group(1), 16), m.group(2), m.group(3)
 
 
-def unkept_uses(elf, start, stop):
+def placement_faults(script, link_map):
+    """The patterns of the .resident block of the linker script that no input section of the map
+    matches."""
+    with open(script) as f:
+        text = f.read()
+    block = re.search(r"\.resident\s+RESIDENT_BASE[^{]*\{(.*?)\n  \}", text, re.S).group(1)
+    patterns = [p for group in re.findall(r"\*\(([^)]*)\)", block) for p in group.split()]
+    with open(link_map) as f:
+        lines = f.read().split("Linker script and memory map", 1)[1].splitlines()
+    placed = set()
+    for i, line in enumerate(lines):
+        m = re.match(r"^ (\.\S+)(\s+0x[0-9a-f]+\s+0x([0-9a-f]+))?", line)
+        if not m:
+            continue
+        size = m.group(3)
+        if size is None and i + 1 < len(lines):
+            n = re.match(r"^\s+0x[0-9a-f]+\s+0x([0-9a-f]+)", lines[i + 1])
+            size = n and n.group(1)
+        if size and int(size, 16):
+            placed.add(m.group(1))
+    return ["keeper.ld: the resident pattern %s matches no section of the link" % p
+            for p in patterns if not any(fnmatch.fnmatchcase(name, p) for name in placed)]
+
+
+def path_faults(syms, refs):
+    """References made from inside an adapter's path into a path (the paths run moved)."""
+    path = syms["keeper_switch_path"]
+    paths = ((syms["keeper_switch_video_bios"], syms["keeper_switch_video_bios_end"], False),
+             (syms["keeper_switch_cga"], syms["keeper_switch_cga_end"], True))
     fails = []
-    for address, mnemonic, operands in disassembly(elf, start, stop):
-        if UNKEPT_INSTRUCTION.match(mnemonic) or (
-                mnemonic not in ("push", "pushw", "pushl") and UNKEPT_REGISTER.search(operands)):
-            fails.append("resident code at %04Xh: %s %s, which the int 10h hook does not keep "
-                         "for it" % (address, mnemonic, operands))
+    for start, stop, moved in paths:
+        for o, s, v in refs:
+            if start <= o < stop and (moved or v >= path):
+                fails.append("the path at %04Xh refers to %04Xh (%s) at %04Xh: it must run "
+                             "wherever it stands" % (start, v, s, o))
     return fails
 
 
@@ -120,7 +142,7 @@ def header_faults(elf, syms, image, base, end, name):
     return fails
 
 
-def main(elf):
+def main(elf, link_map, quiet=False):
     if not os.path.exists(elf):
         print("skipped: no DOS build at %s (a host-only build)" % elf)
         return SKIPPED
@@ -132,19 +154,22 @@ def main(elf):
         print("check_resident: no relocations in .rel.resident of %s (linked without "
               "--emit-relocs?)" % elf)
         return 1
-    # The stack's top is the end itself; every other reference lies inside.
-    outside = [(o, s, v) for o, s, v in refs if not base <= v <= end]
-    fails = ["resident code at %04Xh refers to %04Xh (%s), outside the resident part "
-             "%04Xh-%04Xh" % (o, v, s, base, end) for o, s, v in outside]
-    fails += unkept_uses(elf, syms["__resident_hooks_end"], syms["__resident_code_end"])
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "keeper.ld")
+    fails = placement_faults(script, link_map)
+    outside = [(o, s, v) for o, s, v in refs if not base <= v < end]
+    fails += ["resident code at %04Xh refers to %04Xh (%s), outside the resident part "
+              "%04Xh-%04Xh" % (o, v, s, base, end) for o, s, v in outside]
+    fails += path_faults(syms, refs)
     for name in ("keeper_int10", "keeper_int2d"):
         fails += header_faults(elf, syms, image, base, base + len(image), name)
     for fail in fails:
         print(fail)
-    print("%d references from the resident part, %d outside it; %d faults in all" % (
-        len(refs), len(outside), len(fails)))
+    if fails or not quiet:
+        print("%s: %d references from the resident part, %d outside it; %d faults in all" % (
+            os.path.basename(elf), len(refs), len(outside), len(fails)))
     return 1 if fails else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else sys.argv[1] + ".map",
+                  "--quiet" in sys.argv[3:]))
