@@ -15,7 +15,11 @@ from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, 
 
 NAME = "dosbox"
 KINDS = {"harness", "keeper"}
-SLOTS = 1  # runs per core: DOSBox runs with cycles=max, so each keeps a core busy
+SLOTS = 1  # runs per core: DOSBox runs as fast as its fixed cycles let it, a core at most
+# Emulated instructions per emulated millisecond. A fixed count puts every timer tick after the
+# same instruction on every run; with cycles=max the count follows the host's speed, and with it
+# where the ticks land.
+CYCLES = 10000
 RUN_TIME_LIMIT = 20.0  # seconds for one DOSBox run, start to report
 PICTURE_SETTLE = 0.4  # seconds for DOSBox to draw a frame after the report appeared
 # Blinking text is drawn and hidden in turn, a phase lasting under half a second: shots this far
@@ -80,7 +84,7 @@ aspect=false
 [cpu]
 core=normal
 cputype=auto
-cycles=max
+cycles=fixed {cycles}
 [mixer]
 nosound=true
 [midi]
@@ -136,7 +140,7 @@ def write_conf(folder, machine, command, stay=False):
     stay is set."""
     path = os.path.join(folder, "dosbox.conf")
     with open(path, "w") as f:
-        f.write(CONF.format(machine=machine, folder=folder, command=command,
+        f.write(CONF.format(machine=machine, cycles=CYCLES, folder=folder, command=command,
                             end="" if stay else "exit"))
     return path
 
