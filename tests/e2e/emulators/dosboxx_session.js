@@ -143,9 +143,10 @@ async function main() {
 
   const result = { outcome: "done", files, console: consoleText };
   if (request.screenshot) {
+    // In processor time, as the run's limit: a busy host only makes the frames come later.
     const frameSeen = frames;
-    const deadline = Date.now() + FRAME_WAIT_MS;
-    while (frames < frameSeen + FRAMES_WAITED && Date.now() < deadline) await sleep(20);
+    const deadline = processorMs() + FRAME_WAIT_MS;
+    while (frames < frameSeen + FRAMES_WAITED && processorMs() < deadline) await sleep(20);
     const shot = await ci.screenshot();
     writePpm(request.screenshot, shot);
     result.screenshot = { width: shot.width, height: shot.height };
