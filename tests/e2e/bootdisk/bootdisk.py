@@ -143,9 +143,9 @@ def await_report(name, path, proc, began, log_path):
     seconds it took; BootdiskError, with the end of its log, when none came within the limit."""
     report = wait_for_report(path, proc, RUN_TIME_LIMIT)
     if report is None:
-        raise BootdiskError("no complete report from %s within %g s of its processor time; %s "
-                            "said: %s"
-                            % (name, RUN_TIME_LIMIT, name, tail_of(log_path)))
+        ended = ("ended without a complete report" if proc.poll() is not None else
+                 "gave no complete report within %g s of its processor time" % RUN_TIME_LIMIT)
+        raise BootdiskError("%s %s; %s said: %s" % (name, ended, name, tail_of(log_path)))
     return report, time.time() - began
 
 
