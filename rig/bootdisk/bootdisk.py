@@ -20,7 +20,8 @@ sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import paths  # noqa: E402, after the sys.path set-up above
 import start_state  # noqa: E402, after the sys.path set-up above
-from emulators import Outcome, kind_and_machine  # noqa: E402, after the sys.path set-up above
+from emulators import Budget, Outcome  # noqa: E402, after the sys.path set-up above
+from emulators import kind_and_machine  # noqa: E402, after the sys.path set-up above
 from report import parse_report  # noqa: E402, after the sys.path set-up above
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -29,7 +30,7 @@ import disk_image  # noqa: E402, after the sys.path set-up above
 BEGIN_KEY = "machine "  # the loader's first report line starts so
 END_LINE = "end\n"  # ... and this is its last
 
-RUN_TIME_LIMIT = 20.0  # seconds from start to a complete report, on a loaded machine
+RUN_TIME_LIMIT = 20.0  # the emulator's processor seconds from start to a complete report
 PICTURE_WAIT = 0.5  # seconds for the display to catch up before a screenshot
 
 
@@ -98,10 +99,11 @@ def outcome_of(job, run):
 def run_job(job, runner, **options):
     """A boot-disk driver's run(): the Outcome of runner (run_qemu, run_bochs) on the job's row,
     with the driver's options, in the job's folder, from the job's disk."""
+    began = time.time()
     try:
         result = runner(start_of(job.case), folder=job.folder, **options, **disk_of(job))
     except BootdiskError as error:
-        return Outcome("time-out", str(error))
+        return Outcome("time-out", str(error), seconds=time.time() - began)
     return outcome_of(job, result)
 
 
@@ -120,9 +122,9 @@ def complete_report(path):
 
 
 def wait_for_report(path, proc, limit):
-    """The report once its end line is there; None when the process ends or time is up."""
-    deadline = time.time() + limit
-    while time.time() < deadline:
+    """The report once its end line is there; None when the process ends or its time is up."""
+    budget = Budget(proc, limit)
+    while not budget.spent():
         report = complete_report(path)
         if report is not None:
             return report
@@ -138,14 +140,17 @@ def await_report(name, path, proc, began, log_path):
     seconds it took; BootdiskError, with the end of its log, when none came within the limit."""
     report = wait_for_report(path, proc, RUN_TIME_LIMIT)
     if report is None:
-        raise BootdiskError("no complete report from %s within %g s; %s said: %s"
-                            % (name, RUN_TIME_LIMIT, name, tail_of(log_path)))
+        ended = ("ended without a complete report" if proc.poll() is not None else
+                 "gave no complete report within %g s of its processor time" % RUN_TIME_LIMIT)
+        raise BootdiskError("%s %s; %s said: %s" % (name, ended, name, tail_of(log_path)))
     return report, time.time() - began
 
 
 def let_finish(proc, began):
-    """Gives an emulator that ends itself after its report the rest of its time limit."""
-    proc.wait(max(0.1, began + RUN_TIME_LIMIT - time.time()))
+    """Gives an emulator that ends itself after its report the rest of its time limit (its
+    processor time since it started, as the report's)."""
+    if not Budget(proc, RUN_TIME_LIMIT).wait():
+        raise BootdiskError("the emulator did not end itself after its report")
 
 
 def tail_of(path, lines=3):

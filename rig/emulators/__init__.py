@@ -30,6 +30,8 @@ it; its picture an 8-bit binary PPM of the whole text screen.
 """
 
 import importlib
+import os
+import time
 from dataclasses import dataclass, field
 
 import pc
@@ -87,6 +89,47 @@ class Outcome:
 
 
 DRIVER_NAMES = ["dosbox", "dosboxx", "qemu", "bochs"]
+
+# An emulator's time limit counts the processor time the emulator itself used, not the clock on
+# the wall: on a busy host a run gets a smaller share of a core and takes longer, but uses no more
+# of the processor, so the limit ends a run that does not come to an end, and never one that was
+# only kept waiting. A run that waits without using the processor (an emulator stuck with its
+# processor halted) ends after WALL_GUARD times its limit on the clock.
+WALL_GUARD = 10
+_CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def processor_seconds(pid):
+    """The processor time (user and system, all its threads) that process pid has used so far;
+    None once it has ended."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    return (int(fields[11]) + int(fields[12])) / _CLOCK_TICKS  # utime, stime
+
+
+class Budget:
+    """The time limit of one emulator process, in the processor seconds it uses (see WALL_GUARD)."""
+
+    def __init__(self, proc, limit):
+        self.proc = proc
+        self.limit = limit
+        self.guard = time.time() + WALL_GUARD * limit
+
+    def spent(self):
+        """Whether the process has used up its limit (or waited past the guard)."""
+        used = processor_seconds(self.proc.pid)
+        return (used is not None and used >= self.limit) or time.time() >= self.guard
+
+    def wait(self):
+        """Waits for the process to end within the limit; True if it did."""
+        while self.proc.poll() is None:
+            if self.spent():
+                return False
+            time.sleep(0.02)
+        return True
 
 
 def load(name):

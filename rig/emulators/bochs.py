@@ -8,7 +8,7 @@ import sys
 import time
 
 import pc
-from emulators import Job, no_mode_control_copy, xvfb
+from emulators import Budget, Job, no_mode_control_copy, xvfb
 from pictures import read_ppm
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
@@ -114,11 +114,12 @@ def bochs_screen(window_ppm, screen_ppm):
         check=True, capture_output=True)
 
 
-def wait_for_screen(display, began):
+def wait_for_screen(display, budget):
     """The Bochs window once it shows a text screen: it opens at another size and takes the
-    emulated screen's at its first display update, which comes in wall-clock time."""
+    emulated screen's at its first display update, which comes in wall-clock time. Waits while
+    Bochs has processor time left of its limit (budget, an emulators.Budget)."""
     want = BOCHS_TOOLBAR_HEIGHT + TEXT_SCREEN_HEIGHT + BOCHS_STATUS_BAR_HEIGHT
-    while time.time() < began + bootdisk.RUN_TIME_LIMIT:
+    while not budget.spent():
         window = xvfb.find_window(display, "Bochs")
         if window is not None and window_height(display, window) == want:
             time.sleep(bootdisk.PICTURE_WAIT)  # one more update for the last changes
@@ -127,12 +128,12 @@ def wait_for_screen(display, began):
     raise bootdisk.BootdiskError("no Bochs window with a text screen on display :%d" % display)
 
 
-def take_pictures(display, began, folder, picture_times, pictures):
+def take_pictures(display, budget, folder, picture_times, pictures):
     """Screenshots of the emulated screen at picture_times seconds after it is shown, appended
     to pictures."""
     if not picture_times:
         return
-    window = wait_for_screen(display, began)
+    window = wait_for_screen(display, budget)
     shown = time.time()
     for n, at in enumerate(picture_times):
         time.sleep(max(0, shown + at - time.time()))
@@ -143,7 +144,7 @@ def take_pictures(display, began, folder, picture_times, pictures):
         while True:
             xvfb.screenshot(display, window, "ppm:" + shot)
             bochs_screen(shot, ppm)
-            if not one_colour(ppm) or time.time() > began + bootdisk.RUN_TIME_LIMIT:
+            if not one_colour(ppm) or budget.spent():
                 break
             time.sleep(bootdisk.PICTURE_WAIT)
         pictures.append(ppm)
@@ -186,7 +187,8 @@ def run_bochs(start, picture_times=(), folder=None, displays=DISPLAYS, **disk):
                                                         log_path)
                 picture_error = None
                 try:
-                    take_pictures(display, began, room.folder, picture_times, pictures)
+                    take_pictures(display, Budget(proc, bootdisk.RUN_TIME_LIMIT), room.folder,
+                                  picture_times, pictures)
                 except bootdisk.BootdiskError as error:
                     picture_error = str(error)
                 if not picture_times:

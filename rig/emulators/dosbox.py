@@ -9,13 +9,17 @@ import time
 import paths
 import pictures
 import report
-from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome,
-                       kind_and_machine, reporter_command, xvfb)
+from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Budget, Job, Limit,
+                       Outcome, kind_and_machine, reporter_command, xvfb)
 
 NAME = "dosbox"
 KINDS = {"harness", "keeper"}
-SLOTS = 1  # runs per core: DOSBox runs with cycles=max, so each keeps a core busy
-RUN_TIME_LIMIT = 20.0  # seconds for one DOSBox run, start to report
+SLOTS = 1  # runs per core: DOSBox runs as fast as its fixed cycles let it, a core at most
+# Emulated instructions per emulated millisecond. A fixed count puts every timer tick after the
+# same instruction on every run; with cycles=max the count follows the host's speed, and with it
+# where the ticks land.
+CYCLES = 10000
+RUN_TIME_LIMIT = 20.0  # DOSBox's processor seconds for one run, start to report
 PICTURE_SETTLE = 0.4  # seconds for DOSBox to draw a frame after the report appeared
 # Blinking text is drawn and hidden in turn, a phase lasting under half a second: shots this far
 # apart, for this long, find the other phase if the screen blinks at all.
@@ -79,7 +83,7 @@ aspect=false
 [cpu]
 core=normal
 cputype=auto
-cycles=max
+cycles=fixed {cycles}
 [mixer]
 nosound=true
 [midi]
@@ -135,7 +139,7 @@ def write_conf(folder, machine, command, stay=False):
     stay is set."""
     path = os.path.join(folder, "dosbox.conf")
     with open(path, "w") as f:
-        f.write(CONF.format(machine=machine, folder=folder, command=command,
+        f.write(CONF.format(machine=machine, cycles=CYCLES, folder=folder, command=command,
                             end="" if stay else "exit"))
     return path
 
@@ -161,8 +165,8 @@ def session(folder, machine, command, picture=None, displays=_displays, other_ph
         dosbox = subprocess.Popen(["dosbox", "-conf", conf, "-noconsole"], cwd=folder, env=env,
                                   stdout=log, stderr=subprocess.STDOUT)
         try:
-            deadline = started + RUN_TIME_LIMIT
-            while not os.path.exists(report_path) and time.time() < deadline:
+            budget = Budget(dosbox, RUN_TIME_LIMIT)
+            while not os.path.exists(report_path) and not budget.spent():
                 if dosbox.poll() is not None:
                     break
                 time.sleep(0.02)
@@ -175,12 +179,9 @@ def session(folder, machine, command, picture=None, displays=_displays, other_ph
                     outcome.picture = picture
                     if other_phase:
                         other_blink_phase(display, window, picture, other_phase)
-            elif os.path.exists(report_path):
-                try:
-                    dosbox.wait(max(0.1, deadline - time.time()))
-                except subprocess.TimeoutExpired:
-                    outcome = Outcome("time-out", "DOSBox did not exit within %g s after the "
-                                      "report" % RUN_TIME_LIMIT)
+            elif os.path.exists(report_path) and not budget.wait():
+                outcome = Outcome("time-out", "DOSBox did not exit within %g s of its processor "
+                                  "time after the report" % RUN_TIME_LIMIT)
         finally:
             xvfb.stop(dosbox)
             if server is not None:
@@ -193,8 +194,8 @@ def session(folder, machine, command, picture=None, displays=_displays, other_ph
         if dosbox.returncode not in (0, None) or NO_X_DISPLAY in last:
             return Outcome("crash", "DOSBox ended without a report; it said: " + last,
                            seconds=seconds)
-        return Outcome("time-out", "no report from the harness within %g s; DOSBox said: %s" % (
-            RUN_TIME_LIMIT, last), seconds=seconds)
+        return Outcome("time-out", "no report from the harness within %g s of DOSBox's processor "
+                       "time; DOSBox said: %s" % (RUN_TIME_LIMIT, last), seconds=seconds)
     with open(report_path, errors="replace") as f:
         outcome.report = f.read()
     out = os.path.join(folder, report.STDOUT_NAME)

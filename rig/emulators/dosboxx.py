@@ -13,16 +13,18 @@ import paths
 import pc
 import shared
 import report
-from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, Job, Limit, Outcome,
-                       kind_and_machine, reporter_command)
+from emulators import (DOSBOX_SIGNATURES, EGA_ATTRIBUTE_CONTROLLER, WALL_GUARD, Job, Limit,
+                       Outcome, kind_and_machine, reporter_command)
 
 NAME = "dosboxx"
 KINDS = {"harness", "direct", "keeper"}
 SLOTS = 2  # runs per core: each waits on the emulated clock part of the time
 SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosboxx_session.js")
 NODE_PACKAGE = os.path.join(paths.ROOT, "node_modules", "emulators")
-LIMIT_MS = int(os.environ.get("DOSBOXX_LIMIT_MS", "10000"))  # per run, wall clock
-GUARD_S = 20  # beyond the session's own limit, for a session that cannot keep it
+# Per run, in the session's processor time (emulators.WALL_GUARD times as much on the clock): the
+# longest runs that end use a little over 2 s of it, on an idle host as on a busy one. A run whose
+# emulated processor has stopped uses a core's tenth or so, and takes a minute or so to reach it.
+LIMIT_MS = int(os.environ.get("DOSBOXX_LIMIT_MS", "6000"))
 
 # DOSBox-X machine -> the simulated adapter that stands for it.
 MACHINES = {
@@ -147,7 +149,7 @@ def session(job, attempt):
         json.dump(request_for(job), f)
     try:
         run = subprocess.run(["node", SESSION, request_file, result_file], capture_output=True,
-                             text=True, timeout=LIMIT_MS / 1000 + GUARD_S)
+                             text=True, timeout=LIMIT_MS / 1000 * WALL_GUARD)
         log, ended = run.stdout + run.stderr, "exit %d" % run.returncode
     except subprocess.TimeoutExpired as e:
         log, ended = "%s%s" % (e.stdout or "", e.stderr or ""), "killed by the guard"
@@ -193,7 +195,8 @@ def run(job: Job):
         notes.append('retried: attempt %d died with "%s"' % (attempt, crash))
     seconds = result.get("elapsed_ms", 0) / 1000
     if result["outcome"] == "timeout":
-        return Outcome("time-out", "no end of the run within %g s" % (LIMIT_MS / 1000),
+        return Outcome("time-out", "no end of the run within %g s of processor time" % (
+            LIMIT_MS / 1000),
                        notes=notes, seconds=seconds)
     if result["outcome"] != "done":
         error = str(result.get("error")).strip().splitlines()

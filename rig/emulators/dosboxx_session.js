@@ -4,7 +4,7 @@
 // Usage: node dosboxx_session.js REQUEST.json RESULT.json
 // REQUEST: machine, cpu (DOSBox-X cputype, or null for auto), files ([{name, host}] with a host
 //   path, or [{name, base64}]), autoexec (DOS command lines), until (null: the run is over when
-//   the autoexec is; a file name: when that file appears), limit_ms (wall clock), screenshot
+//   the autoexec is; a file name: when that file appears), limit_ms (processor time), screenshot
 //   (null, or where to write the screen as a binary PPM once the run is over), other_phase
 //   (optional: where to write the later screen that differs most from that one, the other
 //   phase of blinking text; nothing is written where the screen stays the same).
@@ -36,12 +36,18 @@ const BLINK_WAIT_MS = 1000;  // a blink phase lasts under half a second
 const [requestFile, resultFile] = process.argv.slice(2);
 const request = JSON.parse(fs.readFileSync(requestFile, "utf8"));
 const started = Date.now();
+// The processor time this process has used: the session's own clock for its limit.
+function processorMs() {
+  const used = process.cpuUsage();
+  return (used.user + used.system) / 1000;
+}
 let finished = false;
 
 function finish(result) {
   if (finished) return;
   finished = true;
   result.elapsed_ms = Date.now() - started;
+  result.processor_ms = processorMs();
   fs.writeFileSync(resultFile, JSON.stringify(result));
   process.exit(0);  // the emulator keeps running after DOS's exit; end the process here
 }
@@ -116,7 +122,12 @@ async function main() {
     }
   };
   const ended = request.until ? appeared(request.until) : marked;
-  const limit = sleep(request.limit_ms).then(() => false);
+  // The limit counts the processor time this process used, not the wall clock: on a busy host
+  // the run only takes longer, and uses no more of it.
+  const limit = (async () => {
+    while (processorMs() < request.limit_ms) await sleep(POLL_MS);
+    return false;
+  })();
   if (!(await Promise.race([ended, limit]))) {
     finish({ outcome: "timeout", console: consoleText });
     return;
@@ -132,9 +143,10 @@ async function main() {
 
   const result = { outcome: "done", files, console: consoleText };
   if (request.screenshot) {
+    // In processor time, as the run's limit: a busy host only makes the frames come later.
     const frameSeen = frames;
-    const deadline = Date.now() + FRAME_WAIT_MS;
-    while (frames < frameSeen + FRAMES_WAITED && Date.now() < deadline) await sleep(20);
+    const deadline = processorMs() + FRAME_WAIT_MS;
+    while (frames < frameSeen + FRAMES_WAITED && processorMs() < deadline) await sleep(20);
     const shot = await ci.screenshot();
     writePpm(request.screenshot, shot);
     result.screenshot = { width: shot.width, height: shot.height };

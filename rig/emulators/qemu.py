@@ -45,10 +45,19 @@ QEMU_CPU = ("486", "pentium")
 VARIANTS = ["%s-%s" % (vga, cpu) for vga in QEMU_VGA for cpu in QEMU_CPU]
 QEMU_EXIT_IOBASE = shared.QEMU_EXIT_PORT  # where the loader ends QEMU
 QEMU_MEMORY_MB = 4
+# The emulated clock counts instructions, 2**shift ns each (-icount): a timer tick lands after the
+# same instruction on every run, however fast the host runs QEMU. On the host's clock, a timer
+# faster than QEMU can run its handler ticks again before the handler ends, and the run never
+# comes to an end (the keeper check's busy timer on an idle host). With sleep=off the clock leaps
+# over the time the processor halts. The 486 runs about 7.8 million instructions a second, the
+# Pentium 15.6 million: enough of the busy timer's ticks land on the keeper's stack, at places
+# that differ between the two.
+QEMU_ICOUNT_SHIFT = {"486": 7, "pentium": 6}
 
 
 def qemu_command(image, vga, cpu, debugcon, monitor):
     return ["qemu-system-i386", "-machine", "isapc", "-cpu", cpu, "-m", str(QEMU_MEMORY_MB),
+            "-icount", "shift=%d,sleep=off" % QEMU_ICOUNT_SHIFT[cpu],
             "-vga", vga, "-display", "none",
             "-drive", "if=floppy,format=raw,file=" + image, "-boot", "a", "-net", "none",
             "-serial", "none", "-parallel", "none",
