@@ -305,11 +305,11 @@ def main():
     if touched or any(driver.NOT_EMULATED for driver in drivers.values()):
         print("what the emulators cannot show or run (expected; the cases allow for it):")
     for limit, runs in touched.items():
-        print("known limit (%s): %s" % (", ".join(
+        print("limit (%s): %s" % (", ".join(
             "%s, %d run%s" % (name, n, "s"[n == 1:]) for name, n in runs.items()), limit.text))
     for driver in drivers.values():
         for note in driver.NOT_EMULATED:
-            print("not emulated on %s: %s" % (driver.NAME, note))
+            print("limit (%s, not emulated): %s" % (driver.NAME, note))
     if failed:
         print("failed cases kept in %s" % paths.KEEP)
     print("emulator suite took %.1f s" % (time.time() - start))
