@@ -7,6 +7,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(SHARED_NAMES_HEADERS
   ${CMAKE_SOURCE_DIR}/platform/pc.h
   ${CMAKE_SOURCE_DIR}/platform/exit_status.h
+  ${CMAKE_SOURCE_DIR}/keeper/resident.h
   ${CMAKE_SOURCE_DIR}/rig/programs/dos_interface.h
   ${CMAKE_SOURCE_DIR}/rig/programs/hook_log.h
   ${CMAKE_SOURCE_DIR}/rig/bootdisk/disk.h)

@@ -22,7 +22,7 @@ import keeper  # noqa: E402  (the keeper's resident size from its link map)
 import paths  # noqa: E402  (the programs' link maps)
 import pictures  # noqa: E402  (PPM reading)
 import report  # noqa: E402  (a program's memory need from its link map)
-import shared  # noqa: E402  (DOS's paragraph)
+import shared  # noqa: E402  (DOS's paragraph, BRIGHTKP's version)
 
 SCREENSHOTS = importlib.machinery.SourceFileLoader(
     "screenshots", os.path.join(ROOT, "tools", "screenshots")).load_module()
@@ -75,6 +75,8 @@ def figures():
     keeper_need = report.memory_need(keeper_map)
     resident = keeper.resident_paragraphs(keeper_map)
     total, wasm, packed = page_sizes()
+    # BRIGHTKP's version as /? prints it: the high byte, a point, the low one's two digits.
+    keeper_version = "%d.%02d" % divmod(shared.KEEPER_VERSION, 256)
     return [
         ("README.md", r"BRIGHTBG\.COM is at most ([\d,]+) bytes",
          (makefile_value("BRIGHTBG_LIMIT"),)),
@@ -91,6 +93,10 @@ def figures():
         ("docs/BRIGHTBG.TXT", r"(\d+) KB of free memory", (kilobytes(need),)),
         ("docs/BRIGHTKP.TXT", r"stays resident in (\d+) paragraphs \(([\d,]+) bytes, its PSP "
          r"included\)", (resident, resident * PARAGRAPH)),
+        ("docs/BRIGHTKP.TXT", r"^BRIGHTKP (\d+\.\d+) - ", (keeper_version,)),
+        ("docs/BRIGHTKP.TXT", r"(\w{4})h for (\d+\.\d+)\.",
+         ("%04X" % shared.KEEPER_VERSION, keeper_version)),
+        ("docs/BRIGHTBG.TXT", r"BRIGHTKP\.COM \(version (\d+\.\d+)\)", (keeper_version,)),
         ("docs/BRIGHTKP.TXT", r"(\d+) KB of free memory to start and ([\d,]+) bytes resident",
          (kilobytes(keeper_need), resident * PARAGRAPH)),
         ("docs/BRIGHTKP.TXT", r"It adds (\d+) bytes to it at the deepest",
