@@ -34,9 +34,10 @@ uint16_t own_segment() {
 uint16_t dos_block(uint8_t function, uint16_t block, uint16_t bx) {
   uint16_t ax = function << 8;
   asm volatile(
-      "pushw %%es\n\tmovw %w2, %%es\n\tint $0x21\n\tpopw %%es\n\tjc 1f\n\txorw %%ax, %%ax\n1:"
+      "pushw %%es\n\tmovw %w[block], %%es\n\tint %[dos]\n\tpopw %%es\n\tjc 1f\n\txorw %%ax, "
+      "%%ax\n1:"
       : "+a"(ax), "+b"(bx)
-      : "r"(block)
+      : [block] "r"(block), [dos] "i"(DOS_INTERRUPT)
       : "cc", "memory");
   return ax;
 }
@@ -45,9 +46,9 @@ uint16_t dos_free(uint16_t block) { return dos_block(DOS_FREE, block); }
 
 uint16_t dos_find_first(const char* pattern) {
   uint16_t ax = DOS_FIND_FIRST << 8;
-  asm volatile("int $0x21\n\tjc 1f\n\txorw %%ax, %%ax\n1:"
+  asm volatile("int %[dos]\n\tjc 1f\n\txorw %%ax, %%ax\n1:"
                : "+a"(ax)
-               : "c"(0), "d"(pattern)
+               : "c"(0), "d"(pattern), [dos] "i"(DOS_INTERRUPT)
                : "cc", "memory");
   return ax;
 }
