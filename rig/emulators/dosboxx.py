@@ -77,11 +77,13 @@ LIMITS = [
 ]
 NOT_EMULATED = []
 
-# The emulator's own crashes, which say nothing about the program: the first comes now and then
-# in DOS's file close at exit after a redirection, the second was seen at start-up in a browser.
-# A run that dies of one is tried again, and the retry is reported. (The first came in most runs
-# on two cores while a resident program kept a redirected handle open, which the keeper's
-# install check now fails: retries are for the emulator's faults, not for the program's.)
+# The emulator's own crashes, which say nothing about the program: the first came in DOS's file
+# close at a program's exit after a redirection, when the emulator gave the event loop a turn
+# there, which the session now holds back (dosboxx_session.js); the second was seen at start-up
+# in a browser. A run that dies of one is tried again, and the retry is reported. (The first
+# came in most runs on two cores while a resident program kept a redirected handle open, which
+# the keeper's install check now fails: retries are for the emulator's faults, not for the
+# program's.)
 KNOWN_CRASHES = [
     "RuntimeError: null function or function signature mismatch",
     "RuntimeError: unreachable",

@@ -74,6 +74,134 @@ function dosboxConf() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The emulator's WebAssembly build gives the JavaScript event loop a turn from inside its
+// processor loop by unwinding the whole native call stack and winding it back afterwards
+// (Asyncify). Only the functions that the build instrumented can be wound back; one that is not,
+// on the stack at that moment, runs on as if its callee had returned, and is entered again from
+// its start. DOS's program exit is such a function: it closes the program's files, and closing
+// a file that the program wrote reads DOS's date and time through int 21h, a nested processor
+// run that may take a turn; the files are then closed twice, and the emulator dies of "null
+// function or function signature mismatch". Whether a turn comes there depends on the wall clock
+// (one at most every few milliseconds of it), so it struck more often the busier the host. Here
+// a turn is taken only where every function on the native stack can be wound back; elsewhere the
+// run goes on at once, as the build itself does when a turn came a moment ago.
+const ASYNCIFY_REWIND_TEST = [0x41, 0x02, 0x46];  // after global.get STATE: i32.const 2; i32.eq
+const GLOBAL_GET = 0x23;
+const ENTRY_BYTES = 8;  // room at a body's start for the blocks that wrap an instrumented body
+const SECTION_IMPORT = 2;
+const SECTION_CODE = 10;
+const IMPORT_FUNCTION = 0;
+
+function leb(bytes, at) {
+  let value = 0;
+  for (let shift = 0; ; shift += 7) {
+    const b = bytes[at++];
+    value += (b & 0x7f) * 2 ** shift;
+    if (!(b & 0x80)) return [value, at];
+  }
+}
+
+function limitsEnd(bytes, p) {
+  const flags = bytes[p];
+  p = leb(bytes, p + 1)[1];
+  return flags & 1 ? leb(bytes, p)[1] : p;
+}
+
+// The number of imported functions (they come first in the index space) and, per function
+// body, where its code starts and ends.
+function bodies(bytes) {
+  let imported = 0;
+  const found = [];
+  for (let at = 8; at < bytes.length;) {
+    const id = bytes[at];
+    const [size, start] = leb(bytes, at + 1);
+    let [count, p] = leb(bytes, start);
+    if (id === SECTION_IMPORT) {
+      for (; count > 0; count--) {
+        for (let name = 0; name < 2; name++) {
+          const [length, q] = leb(bytes, p);
+          p = q + length;
+        }
+        const kind = bytes[p++];
+        if (kind === IMPORT_FUNCTION) imported++;
+        // A type index (a function, a tag); a table: type and limits; a memory: limits; a
+        // global: type and mutability.
+        p = [(q) => leb(bytes, q)[1], (q) => limitsEnd(bytes, q + 1), (q) => limitsEnd(bytes, q),
+             (q) => q + 2, (q) => leb(bytes, q)[1]][kind](p);
+      }
+    } else if (id === SECTION_CODE) {
+      for (; count > 0; count--) {
+        const [length, q] = leb(bytes, p);
+        let [groups, code] = leb(bytes, q);
+        for (; groups > 0; groups--) code = leb(bytes, code)[1] + 1;  // count, a number type
+        found.push([code, q + length]);
+        p = q + length;
+      }
+    }
+    at = start + size;
+  }
+  return { imported, found };
+}
+
+// The indices of the functions that Asyncify instrumented: those whose body starts by testing
+// its state global for "rewinding". That global is the one most bodies test so.
+function resumableFunctions(bytes) {
+  const { imported, found } = bodies(bytes);
+  const tests = (q, state) => bytes[q] === GLOBAL_GET && (state === undefined || bytes[q + 1] === state)
+    && ASYNCIFY_REWIND_TEST.every((b, k) => bytes[q + 2 + k] === b);
+  const votes = new Map();
+  for (const [code] of found) {
+    if (tests(code)) votes.set(bytes[code + 1], (votes.get(bytes[code + 1]) || 0) + 1);
+  }
+  const best = [...votes.entries()].sort((a, b) => b[1] - a[1])[0];
+  if (best === undefined) throw new Error("the emulator's build shows no Asyncify state test");
+  const resumable = new Set();
+  found.forEach(([code, end], i) => {
+    for (let q = code; q < Math.min(code + ENTRY_BYTES, end); q++) {
+      if (tests(q, best[0])) {
+        resumable.add(imported + i);
+        return;
+      }
+    }
+  });
+  return resumable;
+}
+
+// The native functions on the stack of this JavaScript call.
+function nativeStack() {
+  const limit = Error.stackTraceLimit;
+  Error.stackTraceLimit = Infinity;
+  const stack = new Error().stack;
+  Error.stackTraceLimit = limit;
+  return [...stack.matchAll(/wasm-function\[(\d+)\]/g)].map((m) => Number(m[1]));
+}
+
+let resumable = null;  // of the build, once its loader instantiates it from the file's bytes
+const instantiate = WebAssembly.instantiate;
+WebAssembly.instantiate = (source, ...rest) => {
+  if (!(source instanceof WebAssembly.Module)) {
+    resumable = resumableFunctions(new Uint8Array(source.buffer || source, source.byteOffset || 0,
+                                                  source.byteLength));
+  }
+  return instantiate(source, ...rest);
+};
+
+// The build's turn: Module.sync_sleep(wakeUp) starts the unwinding unless it calls wakeUp at
+// once. It is wrapped as the build sets it, on the module object the loader hands the build.
+function guardTurns(module) {
+  let turn;
+  const guarded = (wakeUp) => {
+    if (resumable === null) throw new Error("the emulator's build was not read before its run");
+    if (nativeStack().every((f) => resumable.has(f))) turn(wakeUp);
+    else wakeUp();
+  };
+  Object.defineProperty(module, "sync_sleep", {
+    configurable: true,  // the build deletes it when it stops
+    get: () => turn && guarded,
+    set: (f) => { turn = f; },
+  });
+}
+
 // The screen as a binary PPM: RGB, the alpha channel dropped.
 function writePpm(file, shot) {
   const rgb = Buffer.alloc(shot.width * shot.height * 3);
@@ -90,6 +218,13 @@ async function main() {
   require(path.join(EMULATORS_DIR, "dist/emulators.js"));
   const emulators = globalThis.emulators;
   emulators.pathPrefix = path.join(EMULATORS_DIR, "dist") + "/";
+  // The loader requires the build's script and calls what it exports with the module object.
+  const build = require.resolve(emulators.pathPrefix + emulators.wdosboxxJs);
+  const factory = require(build);
+  require.cache[build].exports = (module, ...rest) => {
+    guardTurns(module);
+    return factory(module, ...rest);
+  };
 
   // A Buffer from readFileSync may be a view into a larger pool; the emulator would take the
   // whole pool as the file, so each file gets an ArrayBuffer of its own.
