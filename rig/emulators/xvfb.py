@@ -56,7 +56,9 @@ class Displays:
             started = time.time() + 5
             while time.time() < started and proc.poll() is None:
                 if x_server_answers(n):
-                    return n, proc
+                    if holds_display(proc, n):
+                        return n, proc
+                    break  # another suite's server took the number first: try the next one
                 time.sleep(0.02)
             self.stop(n, proc)
             failed += 1
@@ -66,6 +68,17 @@ class Displays:
         stop(proc)
         with self.lock:
             self.running.discard(n)
+
+
+def holds_display(proc, n):
+    """Whether proc is the server that holds display :n: the number's lock file names its
+    process. Two suites on one machine may start a server on the same free number at once; the
+    one that loses exits, and until it has, the winner's server answers its clients too."""
+    try:
+        with open("/tmp/.X%d-lock" % n) as f:
+            return int(f.read().strip() or 0) == proc.pid
+    except (OSError, ValueError):
+        return False
 
 
 def x_server_answers(n):
