@@ -301,8 +301,11 @@ def check_busy(case, emu, link_map):
         if busy[key]:
             fails.append("%s: %d %s" % (what, busy[key], text))
     # The BIOS's clock got every tick of its rate: one for each PIT_PERIOD counts of the PIT.
+    # KEEPCHK reports the low word of its count's difference; where the run crossed midnight
+    # the count started again at 0 after TICKS_PER_DAY, which that word shows less a day.
     clock = busy["ticks"] * busy["divisor"] / PIT_PERIOD
-    if abs(busy["clock"] - clock) > 1:
+    over_midnight = (busy["clock"] + TICKS_PER_DAY) % CLOCK_WORD
+    if min(abs(busy["clock"] - clock), abs(over_midnight - clock)) > 1:
         fails.append("%s: the BIOS clock counted %d ticks in the timer's %d, not %.1f" % (
             what, busy["clock"], busy["ticks"], clock))
     return fails + bda_changes(emu.get("busy_bda"), what)
@@ -387,6 +390,8 @@ def check_suspend(case, emu):
 
 
 PIT_PERIOD = 0x10000  # the PIT's counts between two ticks of the BIOS's clock (divisor 0)
+TICKS_PER_DAY = 0x1800B0  # the BIOS clock's count at midnight, where it starts again at 0
+CLOCK_WORD = 0x10000  # the clock's difference as KEEPCHK reports it: its low word
 
 
 # The faults KEEPCHK.COM finds in an interrupt-sharing header, by the field.
