@@ -281,13 +281,21 @@ const hook_case HOOK_CASES[] = {
 
 void PrintTo(const hook_case& c, std::ostream* os) { *os << c.name; }
 
-class KeeperHookTest : public testing::TestWithParam<hook_case> {};
-
-TEST_P(KeeperHookTest, SwitchesAgainAfterEachModeSetInText) {
+// Every hook case starts with BRIGHTKP installed on its adapter's simulated PC.
+class KeeperHookTest : public testing::TestWithParam<hook_case> {
+ protected:
+  void SetUp() override { ASSERT_EQ(sim_run_keeper(), EXIT_INSTALLED); }
+  // BRIGHTKP run again with the command tail `tail`: its exit status.
+  int run_again(const char* tail) {
+    dos.tail = tail;
+    return sim_run_keeper();
+  }
   const hook_case& c = GetParam();
   sim_pc& m = sim_power_on({c.adapter});
-  sim_dos_reset();
-  ASSERT_EQ(sim_run_keeper(), EXIT_INSTALLED);
+  sim_dos& dos = sim_dos_reset();
+};
+
+TEST_P(KeeperHookTest, SwitchesAgainAfterEachModeSetInText) {
   for (const call_step& s : c.steps) {
     const size_t calls = m.bios_calls.size(), ports = m.port_writes.size();
     sim_video_call(s.ax, s.bx);
@@ -310,12 +318,7 @@ TEST_P(KeeperHookTest, SwitchesAgainAfterEachModeSetInText) {
 }
 
 TEST_P(KeeperHookTest, UninstalledLeavesModeSetsBlinking) {
-  const hook_case& c = GetParam();
-  sim_pc& m = sim_power_on({c.adapter});
-  sim_dos& dos = sim_dos_reset();
-  ASSERT_EQ(sim_run_keeper(), EXIT_INSTALLED);
-  dos.tail = " /U";
-  ASSERT_EQ(sim_run_keeper(), EXIT_UNINSTALLED);
+  ASSERT_EQ(run_again(" /U"), EXIT_UNINSTALLED);
   const size_t calls = m.bios_calls.size(), ports = m.port_writes.size();
   sim_video_call(0x0003);
   EXPECT_TRUE(m.blink);
@@ -326,17 +329,11 @@ TEST_P(KeeperHookTest, UninstalledLeavesModeSetsBlinking) {
 // Suspended by /B, the copy leaves every mode set blinking; run again, it switches at once and
 // after every mode set from then on.
 TEST_P(KeeperHookTest, SuspendedLeavesModeSetsBlinkingUntilActiveAgain) {
-  const hook_case& c = GetParam();
-  sim_pc& m = sim_power_on({c.adapter});
-  sim_dos& dos = sim_dos_reset();
-  ASSERT_EQ(sim_run_keeper(), EXIT_INSTALLED);
-  dos.tail = " /B";
-  ASSERT_EQ(sim_run_keeper(), EXIT_SUSPENDED);
+  ASSERT_EQ(run_again(" /B"), EXIT_SUSPENDED);
   EXPECT_TRUE(m.blink);
   sim_video_call(0x0003);
   EXPECT_TRUE(m.blink);
-  dos.tail = "";
-  ASSERT_EQ(sim_run_keeper(), EXIT_RESUMED);
+  ASSERT_EQ(run_again(""), EXIT_RESUMED);
   EXPECT_FALSE(m.blink);
   sim_video_call(0x0003);
   EXPECT_FALSE(m.blink);
